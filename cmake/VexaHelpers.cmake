@@ -1,0 +1,48 @@
+# vexa_add_library(name DIRS dir... LIBS lib...): one static library from every .cpp of the given folders.
+function(vexa_add_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  foreach(excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM sources ${excluded})
+  endforeach()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC vexa_options ${ARG_LIBS})
+  else()
+    # A folder with headers only (or nothing yet) still gives a target to link.
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE vexa_options ${ARG_LIBS})
+  endif()
+endfunction()
+
+# vexa_add_test_suite(name DIRS dir... LIBS lib... [GUI]): one GoogleTest program from the given test folders.
+# GUI suites get a QApplication (offscreen unless the environment sets a platform), others a QCoreApplication.
+function(vexa_add_test_suite name)
+  cmake_parse_arguments(ARG "GUI" "" "DIRS;LIBS" ${ARGN})
+  set(sources)
+  foreach(dir IN LISTS ARG_DIRS)
+    file(GLOB dir_sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    list(APPEND sources ${dir_sources})
+  endforeach()
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  if(ARG_GUI)
+    target_link_libraries(${name} PRIVATE vexa_test_main_gui)
+  else()
+    target_link_libraries(${name} PRIVATE vexa_test_main_core)
+  endif()
+  target_link_libraries(${name} PRIVATE vexa_test_support ${ARG_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120
+               ENVIRONMENT "QTEST_DISABLE_STACK_DUMP=1;VEXA_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+// Stored channels. Every operation leaves the caller's thread for the shared pool and resumes the
+// caller; failures are the store's DomainError (persistence), passed on unchanged.
+
+#include "core/Channel.h"
+#include "core/ChannelGroup.h"
+
+#include <QCoroTask>
+#include <QList>
+
+#include <optional>
+
+class ChannelRepository {
+public:
+    virtual ~ChannelRepository() = default;
+
+    virtual QCoro::Task<void> deleteChannels(qint64 playlistId) = 0;
+    /// All rows or none: the inserts run in one transaction. Ids of the given channels are ignored.
+    virtual QCoro::Task<void> insertChannels(QList<Channel> channels) = 0;
+    virtual QCoro::Task<QList<Channel>> fetchAllChannels() = 0;
+    virtual QCoro::Task<QList<Channel>> fetchChannelsInGroup(qint64 playlistId, QString group) = 0;
+    virtual QCoro::Task<QList<ChannelGroup>> fetchGroups(qint64 playlistId) = 0;
+    /// No group, or an empty one: favourites of every group.
+    virtual QCoro::Task<QList<Channel>> fetchFavourites(std::optional<QString> group) = 0;
+    /// Newest first, at most 100. No group, or an empty one: every group.
+    virtual QCoro::Task<QList<Channel>> fetchRecent(std::optional<QString> group) = 0;
+    virtual QCoro::Task<void> updateChannel(Channel channel) = 0;
+    /// Stamps every channel with this address; adds a channel of no playlist when none has it.
+    virtual QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+/// The sign-in of one Xtream Codes account. A saved playlist keeps baseURL and username in its link;
+/// the password lives in the keychain under (baseURL, username), shared by playlists of one account.
+struct XtreamStoredCredentials {
+    QString baseURL; // normalised server address
+    QString username;
+    QString password;
+
+    friend bool operator==(const XtreamStoredCredentials&, const XtreamStoredCredentials&) = default;
+
+    /// The link text: compact JSON with "baseURL" and "username", never the password.
+    static QString jsonText(const XtreamStoredCredentials& credentials);
+    /// The credentials of a saved link; none for anything unreadable. A link that still carries
+    /// "password" is read with it and the keychain is not asked. Never throws.
+    static std::optional<XtreamStoredCredentials> fromLink(const QString& link);
+    /// Writes the password into the keychain; throws platform::keychain::KeychainError.
+    static void storePassword(const XtreamStoredCredentials& credentials);
+    /// Deletes the keychain entry; a missing one is no error. Throws KeychainError.
+    static void removePassword(const QString& baseURL, const QString& username);
+};

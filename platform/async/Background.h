@@ -1,0 +1,55 @@
+#pragma once
+// Runs blocking work on the shared thread pool from a coroutine.
+//
+// Threading: call from a thread that runs a Qt event loop (the main thread in the program, the
+// test's thread in tests); the awaiting coroutine resumes on that same thread. The function runs
+// on QThreadPool::globalInstance(). An exception thrown by the function is rethrown to the awaiter
+// as itself (QtConcurrent would wrap it in QUnhandledException).
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace platform {
+
+/// Runs `fn` on the shared pool and completes with its result or its exception.
+/// Returns at once; the work starts immediately (tasks are eager).
+template <typename Fn>
+auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&>>
+{
+    using Result = std::invoke_result_t<Fn&>;
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<Result>) {
+        // The frame outlives the future: it stays suspended until the work has finished.
+        co_await QtConcurrent::run(QThreadPool::globalInstance(), [&fn, &error] {
+            try {
+                fn();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } else {
+        std::optional<Result> value;
+        co_await QtConcurrent::run(QThreadPool::globalInstance(), [&fn, &error, &value] {
+            try {
+                value.emplace(fn());
+            } catch (...) {
+                error = std::current_exception();
+            }
+        });
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        co_return std::move(*value);
+    }
+}
+
+} // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Internet passwords in the Secret Service, by server and account.
+//
+// Threading: every call blocks until the store answered or the time limit passed; any thread (a
+// thread without an event loop runs a local one for the call). No plaintext fallback: without a
+// reachable Secret Service every call throws KeychainError.
+
+#include <QString>
+
+#include <chrono>
+#include <optional>
+#include <stdexcept>
+
+namespace platform::keychain {
+
+class KeychainError : public std::runtime_error {
+public:
+    explicit KeychainError(const QString& message)
+        : std::runtime_error(message.toStdString()), message_(message)
+    {
+    }
+    const QString& message() const { return message_; }
+
+private:
+    QString message_;
+};
+
+inline constexpr std::chrono::milliseconds defaultTimeLimit{10000};
+
+/// Adds the entry, or replaces the password of the existing one.
+void setInternetPassword(const QString& server, const QString& account, const QString& password,
+                         std::chrono::milliseconds timeLimit = defaultTimeLimit);
+/// The stored password; none when there is no entry.
+std::optional<QString> internetPassword(const QString& server, const QString& account,
+                                        std::chrono::milliseconds timeLimit = defaultTimeLimit);
+/// Deletes the entry; a missing entry is no error.
+void deleteInternetPassword(const QString& server, const QString& account,
+                            std::chrono::milliseconds timeLimit = defaultTimeLimit);
+
+} // namespace platform::keychain

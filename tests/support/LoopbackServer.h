@@ -1,0 +1,30 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 with a port chosen by the system, for tests.
+// Register routes on server() before start(); the server stops when this object is destroyed.
+
+#include <httplib.h>
+
+#include <QString>
+#include <QUrl>
+
+#include <thread>
+
+class LoopbackServer {
+public:
+    LoopbackServer();
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    httplib::Server& server() { return server_; }
+    /// Binds to port 0 and serves on a background thread; returns once it accepts connections.
+    void start();
+    int port() const { return port_; }
+    /// "http://127.0.0.1:<port>" followed by `path`.
+    QUrl url(const QString& path) const;
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+};
