@@ -1,7 +1,12 @@
 #include <QApplication>
+#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    return 0;
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Vexa"));
+    window.resize(420, 800);
+    window.show();
+    return application.exec();
 }

@@ -27,4 +27,7 @@ public:
     virtual QCoro::Task<void> updateChannel(Channel channel) = 0;
     /// Stamps every channel with this address; adds a channel of no playlist when none has it.
     virtual QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) = 0;
+    /// Deletes the playlist's channels, inserts `channels` and sets the playlist's Count to `count`,
+    /// all in one transaction: on any failure the old channels and count stay as they were.
+    virtual QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, QList<Channel> channels, qint64 count) = 0;
 };
