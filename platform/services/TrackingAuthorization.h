@@ -1,0 +1,20 @@
+#pragma once
+// The one-time tracking-consent question (allow, or ask not to track).
+//
+// Threading: main thread only. The answer is remembered by the platform layer itself, like the
+// system's own prompt: once answered, later requests complete at once without a dialog.
+
+#include <QCoroTask>
+
+namespace platform::services {
+
+enum class TrackingAuthorizationStatus { notDetermined, restricted, denied, authorized };
+
+/// Shows the consent dialog when the user has not answered yet and completes with the answer;
+/// otherwise completes at once with the remembered answer. Never throws.
+QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization();
+
+/// The remembered answer; notDetermined before the first answer.
+TrackingAuthorizationStatus trackingAuthorizationStatus();
+
+} // namespace platform::services
