@@ -4,11 +4,22 @@
 // Threading: main thread only. Returns at once; the dialog is modeless and closes itself. Like the
 // system's own request it may decide not to show anything (for example without a window).
 
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
 class QWidget;
 
 namespace platform::services {
 
-/// Asks for a rating over `window`; nothing happens when `window` is null or hidden.
+/// Asks for a rating over `window`; nothing happens when `window` is null or hidden, or while a
+/// rating dialog is already open over it. Submitting a rating opens the store page when the build
+/// sets one; "not now" only closes the dialog.
 void requestStoreReview(QWidget* window);
+
+/// The store page that a submitted rating opens: `setting` when it is an absolute http or https
+/// address with a host, else none (an empty setting switches the page off). Pure; any thread.
+std::optional<QUrl> storePageAddress(const QString& setting);
 
 } // namespace platform::services

@@ -1,0 +1,102 @@
+#include "platform/services/StoreReview.h"
+
+#include "BuildSettings.h"
+
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace platform::services {
+namespace {
+
+constexpr int starCount = 5;
+
+void showStars(QButtonGroup& stars, int rating)
+{
+    for (QAbstractButton* star : stars.buttons()) {
+        star->setText(stars.id(star) <= rating ? QStringLiteral("\u2605") : QStringLiteral("\u2606"));
+    }
+}
+
+QDialog* makeReviewDialog(QWidget* window)
+{
+    auto* dialog = new QDialog(window);
+    dialog->setObjectName(QStringLiteral("storeReviewDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QObject::tr("Enjoying %1?").arg(QGuiApplication::applicationDisplayName()));
+
+    auto* layout = new QVBoxLayout(dialog);
+    auto* prompt = new QLabel(QObject::tr("Tap a star to rate it."), dialog);
+    prompt->setAlignment(Qt::AlignCenter);
+    layout->addWidget(prompt);
+
+    auto* stars = new QButtonGroup(dialog);
+    auto* starRow = new QHBoxLayout;
+    for (int i = 1; i <= starCount; ++i) {
+        auto* star = new QToolButton(dialog);
+        star->setObjectName(QStringLiteral("storeReviewStar%1").arg(i));
+        star->setAutoRaise(true);
+        starRow->addWidget(star);
+        stars->addButton(star, i);
+    }
+    showStars(*stars, 0);
+    layout->addLayout(starRow);
+
+    auto* buttons = new QHBoxLayout;
+    auto* notNow = new QPushButton(QObject::tr("Not Now"), dialog);
+    notNow->setObjectName(QStringLiteral("storeReviewNotNowButton"));
+    auto* submit = new QPushButton(QObject::tr("Submit"), dialog);
+    submit->setObjectName(QStringLiteral("storeReviewSubmitButton"));
+    submit->setEnabled(false);
+    buttons->addWidget(notNow);
+    buttons->addWidget(submit);
+    layout->addLayout(buttons);
+
+    QObject::connect(stars, &QButtonGroup::idClicked, dialog, [stars, submit](int rating) {
+        showStars(*stars, rating);
+        submit->setEnabled(true);
+    });
+    QObject::connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(submit, &QPushButton::clicked, dialog, [dialog] {
+        if (const std::optional<QUrl> page = storePageAddress(QString::fromUtf8(BuildSettings::storePageUrl))) {
+            QDesktopServices::openUrl(*page);
+        }
+        dialog->accept();
+    });
+    return dialog;
+}
+
+} // namespace
+
+std::optional<QUrl> storePageAddress(const QString& setting)
+{
+    const QUrl url(setting, QUrl::StrictMode);
+    if (setting.isEmpty() || !url.isValid() || url.host().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme != u"http" && scheme != u"https") {
+        return std::nullopt;
+    }
+    return url;
+}
+
+void requestStoreReview(QWidget* window)
+{
+    if (window == nullptr || !window->isVisible()) {
+        return;
+    }
+    // Like the system's request: a second one while the first is still up shows nothing more.
+    if (window->findChild<QDialog*>(QStringLiteral("storeReviewDialog"), Qt::FindDirectChildrenOnly) != nullptr) {
+        return;
+    }
+    makeReviewDialog(window)->show();
+}
+
+} // namespace platform::services

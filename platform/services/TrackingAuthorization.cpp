@@ -1,0 +1,95 @@
+#include "platform/services/TrackingAuthorization.h"
+
+#include <QCoroSignal>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace platform::services {
+namespace {
+
+// Result codes of the dialog; QDialog::Rejected (0) is a dialog closed without an answer.
+constexpr int answeredAllow = 1;
+constexpr int answeredAskNotToTrack = 2;
+
+// Guarded by the main thread.
+std::optional<TrackingAuthorizationStatus> answer;
+QPointer<QDialog> openDialog;
+
+void remember(TrackingAuthorizationStatus status)
+{
+    answer = status;
+}
+
+QDialog* makeConsentDialog()
+{
+    // No parent: nothing but this file deletes the dialog, so its `finished` always comes.
+    auto* dialog = new QDialog;
+    dialog->setObjectName(QStringLiteral("trackingConsentDialog"));
+    dialog->setWindowModality(Qt::ApplicationModal);
+    const QString app = QGuiApplication::applicationDisplayName();
+    dialog->setWindowTitle(app);
+
+    auto* layout = new QVBoxLayout(dialog);
+    auto* question = new QLabel(
+        QObject::tr("Allow \u201c%1\u201d to track your activity across other companies\u2019 apps and websites?").arg(app),
+        dialog);
+    question->setWordWrap(true);
+    layout->addWidget(question);
+    auto* purpose = new QLabel(QObject::tr("Your answer decides whether the ads you see may be personalised."), dialog);
+    purpose->setWordWrap(true);
+    layout->addWidget(purpose);
+
+    auto* buttons = new QHBoxLayout;
+    auto* deny = new QPushButton(QObject::tr("Ask App Not to Track"), dialog);
+    deny->setObjectName(QStringLiteral("trackingDenyButton"));
+    auto* allow = new QPushButton(QObject::tr("Allow"), dialog);
+    allow->setObjectName(QStringLiteral("trackingAllowButton"));
+    buttons->addWidget(deny);
+    buttons->addWidget(allow);
+    layout->addLayout(buttons);
+
+    QObject::connect(deny, &QPushButton::clicked, dialog, [dialog] { dialog->done(answeredAskNotToTrack); });
+    QObject::connect(allow, &QPushButton::clicked, dialog, [dialog] { dialog->done(answeredAllow); });
+    return dialog;
+}
+
+} // namespace
+
+TrackingAuthorizationStatus trackingAuthorizationStatus()
+{
+    return answer.value_or(TrackingAuthorizationStatus::notDetermined);
+}
+
+QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization()
+{
+    if (trackingAuthorizationStatus() != TrackingAuthorizationStatus::notDetermined) {
+        co_return trackingAuthorizationStatus();
+    }
+    // A request made while the question is up waits for the same answer.
+    if (QPointer<QDialog> dialog = openDialog) {
+        co_await qCoro(dialog.data(), &QDialog::finished);
+        co_return trackingAuthorizationStatus();
+    }
+    QDialog* dialog = makeConsentDialog();
+    openDialog = dialog;
+    dialog->show();
+    const int result = co_await qCoro(dialog, &QDialog::finished);
+    if (result == answeredAllow) {
+        remember(TrackingAuthorizationStatus::authorized);
+    } else if (result == answeredAskNotToTrack) {
+        remember(TrackingAuthorizationStatus::denied);
+    }
+    // Closed without an answer: the question stays open for a later request.
+    openDialog = nullptr;
+    dialog->deleteLater();
+    co_return trackingAuthorizationStatus();
+}
+
+} // namespace platform::services
