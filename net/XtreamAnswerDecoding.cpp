@@ -1,0 +1,394 @@
+// How the answers of Xtream Codes servers are read. Real servers differ: numbers arrive as strings
+// or integers, lists bare or under one of several wrapper keys, episodes as a map by season. So
+// every member is read by one of two rules, and any shape not named here is a typed failure.
+
+#include "core/DomainError.h"
+#include "net/JSONReadError.h"
+#include "net/XtreamCodesAPI.h"
+#include "platform/foundation/TextTrimming.h"
+
+#include <QLocale>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+#include <initializer_list>
+#include <string_view>
+#include <vector>
+
+namespace XtreamCodesAPI {
+
+namespace {
+
+// Keeps the members in the server's order, so seasons come out as the server lists them.
+using Json = nlohmann::ordered_json;
+using Keys = std::initializer_list<std::string_view>;
+using Objects = std::vector<const Json*>;
+
+/// The body as JSON; none when it is not JSON at all, with the reader's description in `error`.
+std::optional<Json> parsed(const QByteArray& body, QString* error)
+{
+    try {
+        return Json::parse(body.cbegin(), body.cend());
+    } catch (const Json::exception& failure) {
+        if (error) {
+            *error = QString::fromUtf8(failure.what());
+        }
+        return std::nullopt;
+    }
+}
+
+QString text(const Json& value)
+{
+    return QString::fromStdString(value.get_ref<const Json::string_t&>());
+}
+
+const Json* member(const Json& object, std::string_view key)
+{
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+bool isNonEmptyString(const Json* value)
+{
+    return value && value->is_string() && !value->get_ref<const Json::string_t&>().empty();
+}
+
+std::optional<QString> errorText(const Json& object)
+{
+    const Json* error = member(object, "error");
+    if (isNonEmptyString(error)) {
+        return text(*error);
+    }
+    const Json* message = member(object, "message");
+    if (!isNonEmptyString(message)) {
+        return std::nullopt;
+    }
+    const Json* success = member(object, "success");
+    const bool refused = success
+        && ((success->is_boolean() && !success->get<bool>()) || (success->is_number() && success->get<double>() == 0));
+    if (refused) {
+        return text(*message);
+    }
+    for (std::string_view payloadKey :
+         {"data", "categories", "live", "streams", "user_info", "server_info", "episodes", "info", "seasons"}) {
+        if (member(object, payloadKey)) {
+            return std::nullopt;
+        }
+    }
+    return text(*message);
+}
+
+/// The body as a JSON array or object, after the server's own error text.
+Json answer(const QByteArray& body)
+{
+    QString readerError;
+    std::optional<Json> value = parsed(body, &readerError);
+    if (value && value->is_object()) {
+        if (std::optional<QString> message = errorText(*value)) {
+            throw DomainError::network(*message);
+        }
+    }
+    if (!value) {
+        throw JSONReadError(readerError);
+    }
+    if (!value->is_array() && !value->is_object()) {
+        throw JSONReadError(QStringLiteral("The JSON text is neither an array nor an object"));
+    }
+    return std::move(*value);
+}
+
+/// A member turned into id text: strings as they are, integral numbers in decimal. Fractions are
+/// written in the shortest form that reads back the same; other kinds give no text.
+std::optional<QString> idCandidate(const Json& value)
+{
+    switch (value.type()) {
+    case Json::value_t::string:
+        return text(value);
+    case Json::value_t::number_integer:
+        return QString::number(value.get<qint64>());
+    case Json::value_t::number_unsigned:
+        return QString::number(value.get<quint64>());
+    case Json::value_t::number_float: {
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) {
+            return std::nullopt;
+        }
+        if (number == std::trunc(number) && std::fabs(number) < 9.2e18) {
+            return QString::number(static_cast<qint64>(number));
+        }
+        return QString::number(number, 'g', QLocale::FloatingPointShortest);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+/// Id rule: the first key whose value, as trimmed text, is neither empty nor "<null>".
+std::optional<QString> idMember(const Json& object, Keys keys)
+{
+    for (std::string_view key : keys) {
+        const Json* value = member(object, key);
+        if (!value || value->is_null()) {
+            continue;
+        }
+        const std::optional<QString> candidate = idCandidate(*value);
+        if (!candidate) {
+            continue;
+        }
+        QString id = platform::trimmed(*candidate);
+        if (!id.isEmpty() && id != QStringLiteral("<null>")) {
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+/// String rule: the first key whose value is a JSON string, unchanged.
+std::optional<QString> stringMember(const Json& object, Keys keys)
+{
+    for (std::string_view key : keys) {
+        const Json* value = member(object, key);
+        if (value && value->is_string()) {
+            return text(*value);
+        }
+    }
+    return std::nullopt;
+}
+
+QString extensionMember(const Json& object)
+{
+    const QString extension = platform::trimmed(stringMember(object, {"container_extension"}).value_or(QString()));
+    return extension.isEmpty() ? QStringLiteral("mp4") : extension;
+}
+
+/// The objects of an array; none for a non-empty array without any object.
+std::optional<Objects> objectsOf(const Json& array)
+{
+    Objects objects;
+    for (const Json& element : array) {
+        if (element.is_object()) {
+            objects.push_back(&element);
+        }
+    }
+    if (objects.empty() && !array.empty()) {
+        return std::nullopt;
+    }
+    return objects;
+}
+
+/// The list of a bare array, or of the first wrapper key that holds one.
+std::optional<Objects> listIn(const Json& value, Keys wrapperKeys)
+{
+    if (value.is_array()) {
+        return objectsOf(value);
+    }
+    if (!value.is_object()) {
+        return std::nullopt;
+    }
+    for (std::string_view key : wrapperKeys) {
+        const Json* wrapped = member(value, key);
+        if (!wrapped || !wrapped->is_array()) {
+            continue;
+        }
+        if (std::optional<Objects> objects = objectsOf(*wrapped)) {
+            return objects;
+        }
+    }
+    return std::nullopt;
+}
+
+template <typename Row, typename Map>
+QList<Row> rows(const QByteArray& body, Keys wrapperKeys, const char* shapeError, Map map)
+{
+    const Json value = answer(body);
+    const std::optional<Objects> objects = listIn(value, wrapperKeys);
+    if (!objects) {
+        throw DomainError::parsing(QString::fromLatin1(shapeError));
+    }
+    QList<Row> result;
+    result.reserve(static_cast<qsizetype>(objects->size()));
+    for (const Json* object : *objects) {
+        if (std::optional<Row> row = map(*object)) {
+            result.append(std::move(*row));
+        }
+    }
+    return result;
+}
+
+const Keys categoryWrappers = {"data", "categories", "live", "live_categories", "category_list", "result"};
+const Keys streamWrappers = {"data", "streams", "live", "live_streams", "available_channels",
+                                 "vod_streams", "movies", "result"};
+const Keys seriesWrappers = {"data", "series", "list", "result"};
+
+std::optional<XtreamCategoryItem> categoryRow(const Json& object)
+{
+    std::optional<QString> id = idMember(object, {"category_id", "id", "categoryId"});
+    if (!id) {
+        return std::nullopt;
+    }
+    QString name = stringMember(object, {"category_name", "name", "title"}).value_or(*id);
+    return XtreamCategoryItem{*id, std::move(name)};
+}
+
+std::optional<XtreamStreamItem> streamRow(const Json& object, bool isMovie)
+{
+    std::optional<QString> id = idMember(object, {"stream_id", "id", "streamId"});
+    if (!id) {
+        return std::nullopt;
+    }
+    XtreamStreamItem row{*id, stringMember(object, {"name", "title", "stream_display_name"}).value_or(*id), *id,
+                         stringMember(object, {"stream_icon", "icon", "logo"}), std::nullopt};
+    if (isMovie) {
+        row.containerExtension = extensionMember(object);
+    }
+    return row;
+}
+
+std::optional<XtreamSeriesItem> seriesRow(const Json& object)
+{
+    std::optional<QString> id = idMember(object, {"series_id", "id"});
+    if (!id) {
+        return std::nullopt;
+    }
+    return XtreamSeriesItem{*id, stringMember(object, {"name", "title"}).value_or(*id),
+                            stringMember(object, {"cover", "cover_big", "stream_icon"}),
+                            stringMember(object, {"plot"})};
+}
+
+std::optional<XtreamEpisodeItem> episodeRow(const Json& object)
+{
+    std::optional<QString> id = idMember(object, {"id", "stream_id", "episode_id"});
+    if (!id) {
+        return std::nullopt;
+    }
+    return XtreamEpisodeItem{*id, stringMember(object, {"title", "name"}).value_or(*id), *id,
+                             extensionMember(object)};
+}
+
+bool isArrayOfObjects(const Json& value)
+{
+    if (!value.is_array()) {
+        return false;
+    }
+    for (const Json& element : value) {
+        if (!element.is_object()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void appendEpisodes(QList<XtreamEpisodeItem>& episodes, const Json& arrayOfObjects)
+{
+    for (const Json& object : arrayOfObjects) {
+        if (std::optional<XtreamEpisodeItem> episode = episodeRow(object)) {
+            episodes.append(std::move(*episode));
+        }
+    }
+}
+
+/// "episodes" as a map from season to episodes; a season may itself be a map of episodes.
+QList<XtreamEpisodeItem> episodesBySeason(const Json& seasons, bool seasonsMayBeMaps)
+{
+    QList<XtreamEpisodeItem> episodes;
+    for (const Json& season : seasons) {
+        if (isArrayOfObjects(season)) {
+            appendEpisodes(episodes, season);
+        } else if (seasonsMayBeMaps && season.is_object()) {
+            for (const Json& entry : season) {
+                if (entry.is_object()) {
+                    if (std::optional<XtreamEpisodeItem> episode = episodeRow(entry)) {
+                        episodes.append(std::move(*episode));
+                    }
+                } else if (isArrayOfObjects(entry)) {
+                    appendEpisodes(episodes, entry);
+                }
+            }
+        }
+    }
+    return episodes;
+}
+
+} // namespace
+
+std::optional<QString> serverErrorMessage(const QByteArray& body)
+{
+    const std::optional<Json> value = parsed(body, nullptr);
+    if (!value || !value->is_object()) {
+        return std::nullopt;
+    }
+    return errorText(*value);
+}
+
+void checkLoginAnswer(const QByteArray& body)
+{
+    const Json value = answer(body);
+    const Json* userInfo = value.is_object() ? member(value, "user_info") : nullptr;
+    if (!userInfo) {
+        throw DomainError::network(QStringLiteral("Xtream: invalid login response"));
+    }
+    if (!userInfo->is_object()) {
+        return;
+    }
+    const Json* auth = member(*userInfo, "auth");
+    if (auth && auth->is_number_integer() && auth->get<qint64>() == 0) {
+        throw DomainError::network(QStringLiteral("Xtream: auth failed"));
+    }
+    const Json* status = member(*userInfo, "status");
+    if (status && status->is_string() && text(*status).toLower() == QStringLiteral("disabled")) {
+        throw DomainError::network(QStringLiteral("Xtream: account disabled"));
+    }
+}
+
+QList<XtreamCategoryItem> decodeCategories(const QByteArray& body)
+{
+    return rows<XtreamCategoryItem>(body, categoryWrappers, "Unexpected Xtream categories response", categoryRow);
+}
+
+QList<XtreamStreamItem> decodeLiveStreams(const QByteArray& body)
+{
+    return rows<XtreamStreamItem>(body, streamWrappers, "Unexpected Xtream streams response",
+                                  [](const Json& object) { return streamRow(object, false); });
+}
+
+QList<XtreamStreamItem> decodeVodStreams(const QByteArray& body)
+{
+    return rows<XtreamStreamItem>(body, streamWrappers, "Unexpected Xtream VOD streams response",
+                                  [](const Json& object) { return streamRow(object, true); });
+}
+
+QList<XtreamSeriesItem> decodeSeries(const QByteArray& body)
+{
+    return rows<XtreamSeriesItem>(body, seriesWrappers, "Unexpected Xtream series list response", seriesRow);
+}
+
+QList<XtreamEpisodeItem> decodeSeriesInfo(const QByteArray& body)
+{
+    const Json value = answer(body);
+    if (!value.is_object()) {
+        throw DomainError::parsing(QStringLiteral("Unexpected Xtream series info response"));
+    }
+    QList<XtreamEpisodeItem> episodes;
+    const Json* topEpisodes = member(value, "episodes");
+    if (topEpisodes && topEpisodes->is_object()) {
+        episodes = episodesBySeason(*topEpisodes, true);
+    }
+    if (episodes.isEmpty() && topEpisodes && isArrayOfObjects(*topEpisodes)) {
+        appendEpisodes(episodes, *topEpisodes);
+    }
+    const Json* data = member(value, "data");
+    if (episodes.isEmpty() && data && data->is_object()) {
+        const Json* dataEpisodes = member(*data, "episodes");
+        if (dataEpisodes && dataEpisodes->is_object()) {
+            episodes = episodesBySeason(*dataEpisodes, false);
+        }
+    }
+    if (episodes.isEmpty() && data && isArrayOfObjects(*data)) {
+        appendEpisodes(episodes, *data);
+    }
+    return episodes;
+}
+
+} // namespace XtreamCodesAPI

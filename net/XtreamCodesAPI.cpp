@@ -1,0 +1,236 @@
+#include "net/XtreamCodesAPI.h"
+
+#include "core/DomainError.h"
+#include "platform/async/Background.h"
+#include "platform/foundation/TextTrimming.h"
+
+namespace XtreamCodesAPI {
+
+namespace {
+
+QString withoutOuterSlashes(const QString& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin] == u'/') {
+        ++begin;
+    }
+    while (end > begin && text[end - 1] == u'/') {
+        --end;
+    }
+    return text.sliced(begin, end - begin);
+}
+
+/// A port text counts when it is a decimal integer (optional sign) of at least 1.
+std::optional<qint64> countingPort(const QString& portText)
+{
+    qsizetype digitsStart = 0;
+    if (!portText.isEmpty() && (portText[0] == u'+' || portText[0] == u'-')) {
+        digitsStart = 1;
+    }
+    if (digitsStart == portText.size()) {
+        return std::nullopt;
+    }
+    for (qsizetype i = digitsStart; i < portText.size(); ++i) {
+        if (portText[i] < u'0' || portText[i] > u'9') {
+            return std::nullopt;
+        }
+    }
+    bool inRange = false;
+    const qint64 port = portText.toLongLong(&inRange, 10);
+    if (!inRange || port < 1) {
+        return std::nullopt;
+    }
+    return port;
+}
+
+/// `address` (which has a scheme) with the port of its authority set to `port`; the rest stays
+/// as typed.
+QString withPort(const QString& address, qint64 port)
+{
+    const qsizetype authorityStart = address.indexOf(QStringLiteral("://")) + 3;
+    qsizetype authorityEnd = authorityStart;
+    while (authorityEnd < address.size() && address[authorityEnd] != u'/' && address[authorityEnd] != u'?'
+           && address[authorityEnd] != u'#') {
+        ++authorityEnd;
+    }
+    const QStringView authority = QStringView(address).sliced(authorityStart, authorityEnd - authorityStart);
+    const qsizetype hostStart = authority.lastIndexOf(u'@') + 1;
+    const QStringView hostAndPort = authority.sliced(hostStart);
+    qsizetype hostEnd = hostAndPort.size();
+    if (hostAndPort.startsWith(u'[')) {
+        const qsizetype closing = hostAndPort.indexOf(u']');
+        hostEnd = closing < 0 ? hostAndPort.size() : closing + 1;
+    } else if (const qsizetype colon = hostAndPort.indexOf(u':'); colon >= 0) {
+        hostEnd = colon;
+    }
+    return address.left(authorityStart + hostStart + hostEnd) + u':' + QString::number(port)
+        + address.sliced(authorityEnd);
+}
+
+/// Percent-encoding of the platform's URL-path set: letters, digits and -._~!$&'()*+,=:@/ stay.
+QString pathEncoded(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!$&'()*+,=:@/")));
+}
+
+/// Query encoding. "+" is a space to the PHP servers, and "&", "=", "#" would split the query.
+QString queryEncoded(const QString& text)
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!$'()*,;:@/?")));
+}
+
+QString mp4WhenBlank(const QString& extension)
+{
+    const QString trimmedExtension = platform::trimmed(extension);
+    return trimmedExtension.isEmpty() ? QStringLiteral("mp4") : trimmedExtension;
+}
+
+QString credentialPath(const XtreamStoredCredentials& credentials)
+{
+    return pathEncoded(credentials.username) + u'/' + pathEncoded(credentials.password) + u'/';
+}
+
+QList<std::pair<QString, QString>> actionItems(const char* action)
+{
+    return {{QStringLiteral("action"), QString::fromLatin1(action)}};
+}
+
+QList<std::pair<QString, QString>> actionItems(const char* action, const char* idName, const QString& id)
+{
+    return {{QStringLiteral("action"), QString::fromLatin1(action)}, {QString::fromLatin1(idName), id}};
+}
+
+template <typename Decode>
+auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode decode)
+    -> QCoro::Task<std::invoke_result_t<Decode&, const QByteArray&>>
+{
+    const QByteArray body = co_await client->fetchData(url);
+    co_return co_await platform::runInBackground([body, decode] { return decode(body); });
+}
+
+} // namespace
+
+std::optional<QString> normalizedServerURL(const QString& serverText, const QString& portText)
+{
+    const QString server = platform::trimmed(serverText);
+    if (server.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> port = countingPort(platform::trimmed(portText));
+    const bool hasScheme = server.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    if (!hasScheme) {
+        return port ? QStringLiteral("http://%1:%2").arg(server).arg(*port) : QStringLiteral("http://") + server;
+    }
+    if (!QUrl(server, QUrl::StrictMode).isValid()) {
+        return std::nullopt;
+    }
+    const QString address = port ? withPort(server, *port) : server;
+    if (!QUrl(address, QUrl::StrictMode).isValid()) {
+        return std::nullopt;
+    }
+    return withoutOuterSlashes(address);
+}
+
+QString liveStreamURL(const XtreamStoredCredentials& credentials, const QString& streamId, const QString& extension)
+{
+    return withoutOuterSlashes(credentials.baseURL) + QStringLiteral("/live/") + credentialPath(credentials) + streamId
+        + u'.' + extension;
+}
+
+QString movieStreamURL(const XtreamStoredCredentials& credentials, const QString& streamId, const QString& extension)
+{
+    return streamURL(credentials, QStringLiteral("movie"), streamId, extension);
+}
+
+QString seriesStreamURL(const XtreamStoredCredentials& credentials, const QString& episodeId, const QString& extension)
+{
+    return streamURL(credentials, QStringLiteral("series"), episodeId, extension);
+}
+
+QString streamURL(const XtreamStoredCredentials& credentials, const QString& segment, const QString& id,
+                  const QString& extension)
+{
+    return withoutOuterSlashes(credentials.baseURL) + u'/' + segment + u'/' + credentialPath(credentials) + id + u'.'
+        + mp4WhenBlank(extension);
+}
+
+QUrl requestURL(const XtreamStoredCredentials& credentials, const QList<std::pair<QString, QString>>& items)
+{
+    QUrl url(withoutOuterSlashes(credentials.baseURL) + QStringLiteral("/player_api.php"), QUrl::StrictMode);
+    if (!url.isValid()) {
+        throw DomainError::validation(QStringLiteral("Invalid Xtream server URL"));
+    }
+    QString query = QStringLiteral("username=") + queryEncoded(credentials.username) + QStringLiteral("&password=")
+        + queryEncoded(credentials.password);
+    for (const auto& [name, value] : items) {
+        query += u'&' + queryEncoded(name) + u'=' + queryEncoded(value);
+    }
+    url.setQuery(query, QUrl::StrictMode);
+    if (!url.isValid()) {
+        throw DomainError::validation(QStringLiteral("Invalid Xtream URL"));
+    }
+    return url;
+}
+
+QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials)
+{
+    const QUrl url = requestURL(credentials, {});
+    const QByteArray body = co_await client->fetchData(url);
+    co_await platform::runInBackground([body] { checkLoginAnswer(body); });
+}
+
+QCoro::Task<QList<XtreamCategoryItem>> fetchLiveCategories(std::shared_ptr<NetworkClient> client,
+                                                           XtreamStoredCredentials credentials)
+{
+    co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_live_categories")),
+                          decodeCategories);
+}
+
+QCoro::Task<QList<XtreamCategoryItem>> fetchVodCategories(std::shared_ptr<NetworkClient> client,
+                                                          XtreamStoredCredentials credentials)
+{
+    co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_vod_categories")),
+                          decodeCategories);
+}
+
+QCoro::Task<QList<XtreamCategoryItem>> fetchSeriesCategories(std::shared_ptr<NetworkClient> client,
+                                                             XtreamStoredCredentials credentials)
+{
+    co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_series_categories")),
+                          decodeCategories);
+}
+
+QCoro::Task<QList<XtreamStreamItem>> fetchLiveStreams(std::shared_ptr<NetworkClient> client,
+                                                      XtreamStoredCredentials credentials, QString categoryId)
+{
+    co_return co_await fetchAndDecode(std::move(client),
+                          requestURL(credentials, actionItems("get_live_streams", "category_id", categoryId)),
+                          decodeLiveStreams);
+}
+
+QCoro::Task<QList<XtreamStreamItem>> fetchVodStreams(std::shared_ptr<NetworkClient> client,
+                                                     XtreamStoredCredentials credentials, QString categoryId)
+{
+    co_return co_await fetchAndDecode(std::move(client),
+                          requestURL(credentials, actionItems("get_vod_streams", "category_id", categoryId)),
+                          decodeVodStreams);
+}
+
+QCoro::Task<QList<XtreamSeriesItem>> fetchSeries(std::shared_ptr<NetworkClient> client,
+                                                 XtreamStoredCredentials credentials, QString categoryId)
+{
+    co_return co_await fetchAndDecode(std::move(client),
+                          requestURL(credentials, actionItems("get_series", "category_id", categoryId)), decodeSeries);
+}
+
+QCoro::Task<QList<XtreamEpisodeItem>> fetchSeriesInfo(std::shared_ptr<NetworkClient> client,
+                                                      XtreamStoredCredentials credentials, QString seriesId)
+{
+    co_return co_await fetchAndDecode(std::move(client),
+                          requestURL(credentials, actionItems("get_series_info", "series_id", seriesId)),
+                          decodeSeriesInfo);
+}
+
+} // namespace XtreamCodesAPI
