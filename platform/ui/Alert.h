@@ -1,0 +1,73 @@
+#pragma once
+// A centred alert: title, message, an optional text field and buttons with roles. Any button
+// dismisses the alert first and then runs its action; Esc counts as the cancel button. An alert may
+// be presented above an open sheet (it is raised above what was presented before it).
+// See Presentation for the presentation rules.
+//
+// Threading: main thread only.
+
+#include "platform/ui/Presentation.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QLineEdit;
+
+namespace platform::ui {
+
+enum class ButtonRole { none, cancel, destructive };
+
+struct AlertButton {
+    QString title;
+    ButtonRole role = ButtonRole::none;
+    std::function<void()> action; // may be empty
+};
+
+class Alert : public Presentation {
+    Q_OBJECT
+public:
+    explicit Alert(QWidget* host);
+
+    /// Read when the alert is presented; later changes apply to the next presentation.
+    void setTitle(const QString& title) { title_ = title; }
+    void setMessage(const QString& message) { message_ = message; }
+    /// With no buttons the alert shows one "OK" button (`okTitle`) of role cancel.
+    void setButtons(QList<AlertButton> buttons) { buttons_ = std::move(buttons); }
+    void setOkTitle(const QString& okTitle) { okTitle_ = okTitle; }
+    /// Adds a text field with a placeholder; its text starts as `text`.
+    void setTextField(const QString& placeholder, const QString& text = {});
+    void removeTextField() { textField_.reset(); }
+    /// The field's text as last typed (kept after the alert has gone).
+    QString textFieldText() const { return textField_ ? textField_->text : QString(); }
+
+signals:
+    void textFieldTextChanged(const QString& text);
+
+protected:
+    QWidget* makePanel(QWidget* overlay) override;
+    void layoutPanel(QWidget* panel, const QRect& area) override;
+    bool dismissesOnOutsideClick() const override { return false; }
+    void interactiveDismiss() override;
+    void didPresent(QWidget* panel) override;
+
+private:
+    struct TextField {
+        QString placeholder;
+        QString text;
+    };
+
+    void choose(const AlertButton& button);
+    QList<AlertButton> effectiveButtons() const;
+
+    QString title_;
+    QString message_;
+    QString okTitle_ = QStringLiteral("OK");
+    QList<AlertButton> buttons_;
+    std::optional<TextField> textField_;
+    QPointer<QLineEdit> lineEdit_;
+};
+
+} // namespace platform::ui

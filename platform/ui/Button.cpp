@@ -1,0 +1,85 @@
+#include "platform/ui/Button.h"
+
+#include "platform/ui/Theme.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace platform::ui {
+namespace {
+
+constexpr int horizontalPadding = 14;
+constexpr int minimumButtonHeight = 34;
+constexpr qreal cornerRadius = 10;
+
+} // namespace
+
+Button::Button(const QString& title, ButtonStyle style, QWidget* parent)
+    : QPushButton(title, parent), style_(style), tint_(Theme::accent())
+{
+    setCursor(Qt::PointingHandCursor);
+    setFont(Theme::font(TextStyle::body, style == ButtonStyle::borderedProminent ? QFont::DemiBold : QFont::Normal));
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void Button::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void Button::setButtonStyle(ButtonStyle style)
+{
+    style_ = style;
+    update();
+}
+
+void Button::setTitleColor(std::optional<QColor> color)
+{
+    titleColor_ = std::move(color);
+    update();
+}
+
+QSize Button::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int padding = style_ == ButtonStyle::plain ? 0 : horizontalPadding;
+    return {metrics.horizontalAdvance(text()) + 2 * padding, std::max(minimumButtonHeight, metrics.height() + 14)};
+}
+
+QSize Button::minimumSizeHint() const
+{
+    return sizeHint();
+}
+
+void Button::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.4);
+    const bool down = isDown();
+    QColor title = titleColor_.value_or(tint_);
+    if (style_ != ButtonStyle::plain) {
+        QColor fill = tint_;
+        if (style_ == ButtonStyle::bordered) {
+            fill.setAlpha(down ? 70 : 40);
+        } else {
+            fill = down ? tint_.darker(120) : tint_;
+            title = QColor(255, 255, 255);
+        }
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+        painter.fillPath(path, fill);
+    } else if (down) {
+        title.setAlpha(120);
+    }
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        painter.setPen(QPen(tint_, 2));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
+    }
+    painter.setPen(title);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+}
+
+} // namespace platform::ui

@@ -1,0 +1,80 @@
+#include "platform/ui/Environment.h"
+
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Presentation.h"
+
+#include <QDesktopServices>
+#include <QWidget>
+
+namespace platform::ui {
+
+Environment::Environment() : locale_(QLocale::system()), opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+Environment::Environment(QWidget* root) : Environment()
+{
+    setParent(root);
+    setObjectName(QStringLiteral("environment"));
+}
+
+Environment* Environment::of(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* environment = w->findChild<Environment*>(QString(), Qt::FindDirectChildrenOnly)) {
+            return environment;
+        }
+    }
+    static Environment* fallback = new Environment(); // lives for the process
+    return fallback;
+}
+
+void Environment::setLocale(const QLocale& locale)
+{
+    if (locale == locale_ && locale.bcp47Name() == locale_.bcp47Name()) {
+        return;
+    }
+    locale_ = locale;
+    emit localeChanged();
+}
+
+bool Environment::isOpenableURL(const QUrl& url)
+{
+    if (!url.isValid()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"mailto") {
+        return !url.path().isEmpty();
+    }
+    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+}
+
+bool Environment::openURL(const QUrl& url) const
+{
+    if (!isOpenableURL(url)) {
+        qWarning("Refused to open an address of scheme \"%s\"", qPrintable(url.scheme()));
+        return false;
+    }
+    return opener_(url);
+}
+
+void Environment::setUrlOpener(UrlOpener opener)
+{
+    opener_ = std::move(opener);
+}
+
+bool Environment::dismiss(QWidget* widget)
+{
+    if (Presentation* presentation = Presentation::containing(widget)) {
+        presentation->dismiss();
+        return true;
+    }
+    QWidget* page = nullptr;
+    NavigationStack* stack = NavigationStack::containing(widget, &page);
+    if (stack != nullptr && stack->depth() > 1 && stack->topPage() == page) {
+        stack->pop();
+        return true;
+    }
+    return false;
+}
+
+} // namespace platform::ui

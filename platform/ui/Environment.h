@@ -1,0 +1,62 @@
+#pragma once
+// Values a window hands down to every widget inside it: the interface locale, the colour scheme, the
+// action that opens a URL, and the dismiss action of the presentation a widget sits in.
+//
+// Threading: main thread only. Signals are emitted synchronously from the setters.
+//
+// An Environment is installed on a window's root widget; Environment::of() finds the nearest one up
+// the parent chain (presented sheets, covers and alerts sit inside the window, so they find it too).
+// Widgets outside any window get a process-wide default with the system locale.
+
+#include "platform/ui/Theme.h"
+
+#include <QLocale>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform::ui {
+
+class Environment : public QObject {
+    Q_OBJECT
+public:
+    using UrlOpener = std::function<bool(const QUrl&)>;
+
+    /// Installs itself on `root`, which owns it.
+    explicit Environment(QWidget* root);
+
+    /// The environment of `widget`'s window; never null.
+    static Environment* of(const QWidget* widget);
+
+    QLocale locale() const { return locale_; }
+    /// Emits localeChanged() when the locale really changes.
+    void setLocale(const QLocale& locale);
+
+    ColorScheme colorScheme() const { return Theme::colorScheme(); }
+
+    /// Opens an http, https or mailto URL with the desktop's handler (browser, mail program) and
+    /// returns whether it was handed on. Any other scheme is refused and returns false: nothing runs
+    /// a shell. Returns at once.
+    bool openURL(const QUrl& url) const;
+    /// Replaces the handler that receives accepted URLs (tests record them). The scheme check stays.
+    void setUrlOpener(UrlOpener opener);
+    static bool isOpenableURL(const QUrl& url);
+
+    /// The user's dismissal of the sheet, cover or alert that holds `widget`; else pops the navigation
+    /// stack page that holds it. Does nothing outside both. Returns whether something was dismissed.
+    static bool dismiss(QWidget* widget);
+
+signals:
+    void localeChanged();
+
+private:
+    Environment();
+
+    QLocale locale_;
+    UrlOpener opener_;
+};
+
+} // namespace platform::ui

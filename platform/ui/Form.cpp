@@ -1,0 +1,321 @@
+#include "platform/ui/Form.h"
+
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace platform::ui {
+namespace {
+
+constexpr int rowHeight = 44;
+constexpr int rowPadding = 16;
+constexpr int sectionMargin = 16;
+constexpr int symbolSize = 22;
+constexpr qreal cardRadius = 10;
+
+void paintBackground(QWidget* widget, const QColor& color)
+{
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+// The rounded card that holds a section's rows.
+class Card : public QWidget {
+public:
+    explicit Card(QWidget* parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+        painter.fillPath(path, Theme::cellBackground());
+    }
+};
+
+// A hairline that starts where the row's text starts.
+class RowSeparator : public QWidget {
+public:
+    explicit RowSeparator(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const int inset = rowPadding + symbolSize + 14;
+        painter.fillRect(QRect(inset, 0, width() - inset, 1), Theme::separator());
+    }
+};
+
+QHBoxLayout* rowLayout(QWidget* row)
+{
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(rowPadding, 0, rowPadding, 0);
+    layout->setSpacing(8);
+    return layout;
+}
+
+void paintPressed(QAbstractButton* button)
+{
+    if (button->isDown()) {
+        QPainter painter(button);
+        painter.fillRect(button->rect(), Theme::fill());
+    }
+}
+
+} // namespace
+
+SymbolLabel::SymbolLabel(const QString& title, const QString& symbol, QWidget* parent)
+    : QWidget(parent), symbol_(new SymbolImage(symbol, symbolSize, this)), title_(new QLabel(title, this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    title_->setFont(Theme::font(TextStyle::body));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(symbol_);
+    layout->addWidget(title_, 1);
+}
+
+void SymbolLabel::setTitle(const QString& title)
+{
+    title_->setText(title);
+}
+
+QString SymbolLabel::title() const
+{
+    return title_->text();
+}
+
+void SymbolLabel::setSymbolColor(const QColor& color)
+{
+    symbol_->setColor(color);
+}
+
+void SymbolLabel::setTitleColor(const QColor& color)
+{
+    setForeground(title_, color);
+}
+
+FormSection::FormSection(QWidget* parent) : QWidget(parent), header_(new QLabel(this)), card_(new Card(this))
+{
+    header_->setObjectName(QStringLiteral("sectionHeader"));
+    header_->setFont(Theme::font(TextStyle::footnote));
+    setForeground(header_, Theme::secondaryText());
+    header_->setContentsMargins(rowPadding, 0, rowPadding, 0);
+    header_->hide();
+    cardLayout_ = new QVBoxLayout(card_);
+    cardLayout_->setContentsMargins(0, 0, 0, 0);
+    cardLayout_->setSpacing(0);
+    card_->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(sectionMargin, 0, sectionMargin, 0);
+    layout->setSpacing(7);
+    layout->addWidget(header_);
+    layout->addWidget(card_);
+}
+
+void FormSection::setHeader(const QString& header)
+{
+    header_->setText(header.toUpper());
+    header_->setVisible(!header.isEmpty());
+}
+
+void FormSection::addRow(QWidget* row)
+{
+    if (!rows_.isEmpty()) {
+        cardLayout_->addWidget(new RowSeparator(card_));
+    }
+    row->setParent(card_);
+    row->setMinimumHeight(rowHeight);
+    cardLayout_->addWidget(row);
+    rows_.append(row);
+    card_->show();
+}
+
+Form::Form(QWidget* parent) : QScrollArea(parent)
+{
+    setObjectName(QStringLiteral("form"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    paintBackground(content, Theme::groupedBackground());
+    paintBackground(viewport(), Theme::groupedBackground());
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(0, 20, 0, 0);
+    column_->setSpacing(28);
+    column_->addStretch(1);
+    setWidget(content);
+}
+
+FormSection* Form::addSection(const QString& header)
+{
+    auto* section = new FormSection(widget());
+    section->setHeader(header);
+    column_->insertWidget(column_->count() - 1, section);
+    return section;
+}
+
+void Form::addSpace(int height)
+{
+    auto* space = new QWidget(widget());
+    space->setFixedHeight(height);
+    column_->insertWidget(column_->count() - 1, space);
+}
+
+Toggle::Toggle(QWidget* parent) : QAbstractButton(parent), tint_(Theme::accent())
+{
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Toggle::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    update();
+}
+
+void Toggle::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(isEnabled() ? 1.0 : 0.5);
+    const QRectF track(0.5, 0.5, 50, 30);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? tint_ : Theme::fill());
+    painter.drawRoundedRect(track, 15, 15);
+    const qreal knobX = isChecked() ? track.right() - 28 : track.left() + 2;
+    painter.setBrush(QColor(0, 0, 0, 30));
+    painter.drawEllipse(QRectF(knobX, track.top() + 2.5, 27, 27));
+    painter.setBrush(QColor(255, 255, 255));
+    painter.drawEllipse(QRectF(knobX, track.top() + 2, 27, 27));
+}
+
+ToggleRow::ToggleRow(const QString& title, const QString& symbol, QWidget* parent)
+    : QWidget(parent), label_(new SymbolLabel(title, symbol, this)), toggle_(new Toggle(this))
+{
+    auto* layout = rowLayout(this);
+    layout->addWidget(label_, 1);
+    layout->addWidget(toggle_);
+    connect(toggle_, &QAbstractButton::clicked, this, &ToggleRow::toggled);
+}
+
+void ToggleRow::setOn(bool on)
+{
+    toggle_->setChecked(on);
+}
+
+void ToggleRow::setTint(const QColor& tint)
+{
+    toggle_->setTint(tint);
+}
+
+ButtonRow::ButtonRow(const QString& title, const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent), label_(new SymbolLabel(title, symbol, this))
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto* layout = rowLayout(this);
+    layout->addWidget(label_, 1);
+}
+
+QSize ButtonRow::sizeHint() const
+{
+    return {label_->sizeHint().width() + 2 * rowPadding, rowHeight};
+}
+
+void ButtonRow::paintEvent(QPaintEvent*)
+{
+    paintPressed(this);
+}
+
+Picker::Picker(const QString& title, const QString& symbol, QWidget* parent)
+    : QAbstractButton(parent),
+      label_(new SymbolLabel(title, symbol, this)),
+      valueLabel_(new QLabel(this)),
+      chevron_(new SymbolImage(QStringLiteral("chevron.up.chevron.down"), 16, this)),
+      tint_(Theme::accent())
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    valueLabel_->setObjectName(QStringLiteral("pickerValue"));
+    valueLabel_->setFont(Theme::font(TextStyle::body));
+    valueLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto* layout = rowLayout(this);
+    layout->addWidget(label_, 1);
+    layout->addWidget(valueLabel_);
+    layout->addWidget(chevron_);
+    setTint(tint_);
+    connect(this, &QAbstractButton::clicked, this, &Picker::openMenu);
+}
+
+void Picker::setOptions(const QList<Option>& options)
+{
+    options_ = options;
+    setCurrentValue(current_);
+}
+
+void Picker::setCurrentValue(const QVariant& value)
+{
+    current_ = value;
+    QString title;
+    for (const Option& option : options_) {
+        if (option.value == value) {
+            title = option.title;
+            break;
+        }
+    }
+    valueLabel_->setText(title);
+}
+
+void Picker::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    setForeground(valueLabel_, tint);
+    chevron_->setColor(tint);
+}
+
+QSize Picker::sizeHint() const
+{
+    return {label_->sizeHint().width() + valueLabel_->sizeHint().width() + 60, rowHeight};
+}
+
+void Picker::paintEvent(QPaintEvent*)
+{
+    paintPressed(this);
+}
+
+void Picker::openMenu()
+{
+    delete menu_.data();
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("pickerMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const Option& option : options_) {
+        QAction* action = menu->addAction(option.title);
+        action->setCheckable(true);
+        action->setChecked(option.value == current_);
+        const QVariant value = option.value;
+        connect(action, &QAction::triggered, this, [this, value] { emit valueChosen(value); });
+    }
+    menu_ = menu;
+    menu->popup(mapToGlobal(QPoint(width() - menu->sizeHint().width(), height())));
+}
+
+} // namespace platform::ui

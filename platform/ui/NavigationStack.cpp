@@ -1,0 +1,200 @@
+#include "platform/ui/NavigationStack.h"
+
+#include "platform/ui/BarBackground.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace platform::ui {
+namespace {
+
+constexpr int barHeight = 44;
+
+// Keeps the title over the whole bar so that it stays centred whatever the items' widths.
+class TitleBar : public BarBackground {
+public:
+    explicit TitleBar(QWidget* parent) : BarBackground(QStringLiteral("navigationBar"), barHeight, Qt::BottomEdge, parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (auto* title = findChild<QLabel*>(QStringLiteral("navigationTitle"), Qt::FindDirectChildrenOnly)) {
+            title->setGeometry(rect());
+        }
+    }
+};
+
+} // namespace
+
+NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
+    : QWidget(parent), pages_(new QStackedWidget(this)), tint_(Theme::accent())
+{
+    auto* bar = new TitleBar(this);
+    titleLabel_ = new QLabel(bar);
+    titleLabel_->setObjectName(QStringLiteral("navigationTitle"));
+    titleLabel_->setFont(Theme::font(TextStyle::headline));
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    titleLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    backButton_ = new Button(QString(), ButtonStyle::plain, bar);
+    backButton_->setObjectName(QStringLiteral("navigationBack"));
+    backButton_->setAccessibleName(QStringLiteral("Back"));
+    backButton_->setIcon(symbolIcon(QStringLiteral("chevron.left"), tint_, 28));
+    backButton_->setIconSize(QSize(28, 28));
+    backButton_->setText(QString());
+    backButton_->setFixedSize(36, barHeight);
+    connect(backButton_, &QPushButton::clicked, this, &NavigationStack::pop);
+
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 16, 0);
+    barLayout->setSpacing(8);
+    leadingLayout_ = new QHBoxLayout;
+    leadingLayout_->setSpacing(12);
+    leadingLayout_->addWidget(backButton_);
+    trailingLayout_ = new QHBoxLayout;
+    trailingLayout_->setSpacing(16);
+    barLayout->addLayout(leadingLayout_);
+    barLayout->addStretch(1);
+    barLayout->addLayout(trailingLayout_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(bar);
+    layout->addWidget(pages_, 1);
+
+    pages_->addWidget(root);
+    updateBar();
+    connect(this, &NavigationStack::depthChanged, this, [this] { updateBar(); });
+}
+
+void NavigationStack::push(QWidget* page)
+{
+    pages_->addWidget(page);
+    pages_->setCurrentWidget(page);
+    emit depthChanged(depth());
+}
+
+void NavigationStack::pop()
+{
+    if (depth() <= 1) {
+        return;
+    }
+    QWidget* page = topPage();
+    pages_->removeWidget(page);
+    pages_->setCurrentIndex(pages_->count() - 1);
+    bars_.remove(page);
+    page->deleteLater();
+    emit depthChanged(depth());
+}
+
+int NavigationStack::depth() const
+{
+    return pages_->count();
+}
+
+QWidget* NavigationStack::topPage() const
+{
+    return pages_->widget(pages_->count() - 1);
+}
+
+QWidget* NavigationStack::rootPage() const
+{
+    return pages_->widget(0);
+}
+
+void NavigationStack::setTitle(QWidget* page, const QString& title)
+{
+    bars_[page].title = title;
+    updateBar();
+}
+
+QString NavigationStack::title(QWidget* page) const
+{
+    return bars_.value(page).title;
+}
+
+void NavigationStack::setLeadingItems(QWidget* page, const QList<QWidget*>& items)
+{
+    replaceItems(bars_[page].leading, leadingLayout_, items);
+}
+
+void NavigationStack::setTrailingItems(QWidget* page, const QList<QWidget*>& items)
+{
+    replaceItems(bars_[page].trailing, trailingLayout_, items);
+}
+
+void NavigationStack::replaceItems(QList<QPointer<QWidget>>& current, QHBoxLayout* layout, const QList<QWidget*>& items)
+{
+    for (const auto& item : current) {
+        delete item.data();
+    }
+    current.clear();
+    for (QWidget* item : items) {
+        layout->addWidget(item);
+        current.append(item);
+    }
+    updateBar();
+}
+
+void NavigationStack::setBackTitle(const QString& title)
+{
+    backButton_->setText(title);
+    backButton_->setFixedSize(title.isEmpty() ? QSize(36, barHeight) : QSize(QWIDGETSIZE_MAX, barHeight));
+    if (!title.isEmpty()) {
+        backButton_->setMinimumWidth(backButton_->sizeHint().width() + 32);
+    }
+}
+
+void NavigationStack::setTint(const QColor& tint)
+{
+    tint_ = tint;
+    backButton_->setTint(tint);
+    backButton_->setIcon(symbolIcon(QStringLiteral("chevron.left"), tint_, 28));
+}
+
+NavigationStack* NavigationStack::containing(const QWidget* widget, QWidget** page)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        QWidget* parent = w->parentWidget();
+        auto* pages = qobject_cast<QStackedWidget*>(parent);
+        if (pages == nullptr) {
+            continue;
+        }
+        if (auto* stack = qobject_cast<NavigationStack*>(pages->parentWidget()); stack && stack->pages_ == pages) {
+            if (page != nullptr) {
+                *page = const_cast<QWidget*>(w);
+            }
+            return stack;
+        }
+    }
+    return nullptr;
+}
+
+void NavigationStack::updateBar()
+{
+    QWidget* top = topPage();
+    for (auto it = bars_.begin(); it != bars_.end(); ++it) {
+        for (const auto& item : it->leading) {
+            if (item) {
+                item->setVisible(it.key() == top);
+            }
+        }
+        for (const auto& item : it->trailing) {
+            if (item) {
+                item->setVisible(it.key() == top);
+            }
+        }
+    }
+    backButton_->setVisible(depth() > 1);
+    titleLabel_->setText(bars_.value(top).title);
+    titleLabel_->setGeometry(titleLabel_->parentWidget()->rect());
+    titleLabel_->lower();
+}
+
+} // namespace platform::ui

@@ -1,0 +1,153 @@
+#include "platform/ui/Presentation.h"
+
+#include "platform/ui/Theme.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace platform::ui {
+
+// Covers the whole window: dims it, forwards Esc and outside clicks, keeps the panel in place.
+class PresentationOverlay : public QWidget {
+public:
+    PresentationOverlay(Presentation* presentation, QWidget* window)
+        : QWidget(window), presentation_(presentation)
+    {
+        setObjectName(QStringLiteral("presentationOverlay"));
+        setAttribute(Qt::WA_NoMousePropagation);
+        setFocusPolicy(Qt::StrongFocus);
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+    }
+
+    void attach(QWidget* panel)
+    {
+        panel_ = panel;
+        relayout();
+    }
+
+    Presentation* presentation() const { return presentation_; }
+
+    void relayout()
+    {
+        if (panel_ && presentation_) {
+            presentation_->layoutPanel(panel_, rect());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        }
+        return false;
+    }
+
+    void resizeEvent(QResizeEvent*) override { relayout(); }
+
+    void paintEvent(QPaintEvent*) override
+    {
+        if (presentation_ && presentation_->dimsBackground()) {
+            QPainter painter(this);
+            painter.fillRect(rect(), Theme::scrim());
+        }
+    }
+
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (presentation_ && presentation_->dismissesOnOutsideClick() && panel_ &&
+            !panel_->geometry().contains(event->position().toPoint())) {
+            presentation_->interactiveDismiss();
+        }
+        event->accept();
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape && presentation_) {
+            presentation_->interactiveDismiss();
+            event->accept();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
+private:
+    QPointer<Presentation> presentation_;
+    QPointer<QWidget> panel_;
+};
+
+Presentation::Presentation(QWidget* host) : QObject(host), host_(host) {}
+
+Presentation::~Presentation()
+{
+    delete overlay_.data();
+}
+
+void Presentation::setPresented(bool presented)
+{
+    if (presented == isPresented()) {
+        return;
+    }
+    if (!presented) {
+        QWidget* overlay = overlay_;
+        overlay_ = nullptr;
+        panel_ = nullptr;
+        if (overlay) {
+            overlay->hide();
+            overlay->deleteLater();
+        }
+        return;
+    }
+    if (!host_) {
+        return;
+    }
+    auto* overlay = new PresentationOverlay(this, host_->window());
+    overlay_ = overlay;
+    panel_ = makePanel(overlay);
+    overlay->attach(panel_);
+    overlay->show();
+    overlay->raise();
+    overlay->setFocus();
+    if (panel_) {
+        didPresent(panel_);
+    }
+}
+
+void Presentation::relayout()
+{
+    if (auto* overlay = dynamic_cast<PresentationOverlay*>(overlay_.data())) {
+        overlay->relayout();
+    }
+}
+
+void Presentation::dismiss()
+{
+    if (!isPresented()) {
+        return;
+    }
+    setPresented(false);
+    emit dismissed();
+}
+
+void Presentation::interactiveDismiss()
+{
+    if (!interactiveDismissDisabled_) {
+        dismiss();
+    }
+}
+
+Presentation* Presentation::containing(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* overlay = dynamic_cast<const PresentationOverlay*>(w)) {
+            return overlay->presentation();
+        }
+    }
+    return nullptr;
+}
+
+} // namespace platform::ui

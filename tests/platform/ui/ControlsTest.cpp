@@ -1,0 +1,135 @@
+#include "platform/ui/Form.h"
+#include "platform/ui/PagedView.h"
+#include "platform/ui/TabView.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+TEST(TabView, ReportsOnlyRealChangesOfTheSelection)
+{
+    TabView tabs;
+    for (int i = 0; i < 4; ++i) {
+        tabs.addTab(new QLabel(QString::number(i)), QStringLiteral("Tab %1").arg(i), QStringLiteral("tv"));
+    }
+    tabs.resize(400, 700);
+    tabs.show();
+    QSignalSpy changed(&tabs, &TabView::currentChanged);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    QTest::mouseClick(tabs.tabButton(0), Qt::LeftButton);
+    EXPECT_EQ(changed.count(), 0);
+    QTest::mouseClick(tabs.tabButton(2), Qt::LeftButton);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().first().toInt(), 2);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+    tabs.setCurrentIndex(7);
+    EXPECT_EQ(tabs.currentIndex(), 2);
+}
+
+TEST(TabView, BottomInsetTakesSpaceOnlyWhileSet)
+{
+    TabView tabs;
+    auto* page = new QLabel(QStringLiteral("page"));
+    tabs.addTab(page, QStringLiteral("Tab"), QStringLiteral("tv"));
+    tabs.resize(400, 700);
+    tabs.show();
+    QApplication::processEvents();
+    const int fullHeight = page->height();
+
+    auto* inset = new QWidget;
+    inset->setFixedHeight(60);
+    tabs.setBottomInset(inset);
+    QApplication::processEvents();
+    EXPECT_EQ(page->height(), fullHeight - 60);
+
+    QPointer<QWidget> removed = inset;
+    tabs.setBottomInset(nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(removed.isNull());
+    EXPECT_EQ(page->height(), fullHeight);
+}
+
+TEST(PagedView, DragPastAQuarterPageMovesOnePageAndShortDragsStay)
+{
+    PagedView pager;
+    for (int i = 0; i < 3; ++i) {
+        pager.addPage(new QLabel(QString::number(i)));
+    }
+    pager.resize(400, 600);
+    pager.show();
+    QSignalSpy changed(&pager, &PagedView::currentIndexChanged);
+
+    auto drag = [&pager](int from, int to) {
+        QTest::mousePress(&pager, Qt::LeftButton, {}, QPoint(from, 300));
+        QMouseEvent move(QEvent::MouseMove, QPointF(to, 300), pager.mapToGlobal(QPointF(to, 300)), Qt::LeftButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&pager, &move);
+        QTest::mouseRelease(&pager, Qt::LeftButton, {}, QPoint(to, 300));
+    };
+
+    drag(300, 260); // a tenth of a page
+    EXPECT_EQ(pager.currentIndex(), 0);
+    EXPECT_EQ(changed.count(), 0);
+
+    drag(300, 100);
+    EXPECT_EQ(pager.currentIndex(), 1);
+    drag(100, 300);
+    EXPECT_EQ(pager.currentIndex(), 0);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.at(1).first().toInt(), 0);
+
+    drag(100, 300); // nothing before the first page
+    EXPECT_EQ(pager.currentIndex(), 0);
+    pager.setCurrentIndex(5);
+    EXPECT_EQ(pager.currentIndex(), 2);
+}
+
+TEST(Form, ToggleRowReportsTheUsersChangeOnly)
+{
+    ToggleRow row(QStringLiteral("Lock"), QStringLiteral("lock.shield.fill"));
+    row.resize(360, 44);
+    row.show();
+    QSignalSpy toggled(&row, &ToggleRow::toggled);
+    row.setOn(true);
+    EXPECT_EQ(toggled.count(), 0);
+    QTest::mouseClick(row.toggle(), Qt::LeftButton);
+    ASSERT_EQ(toggled.count(), 1);
+    EXPECT_FALSE(toggled.first().first().toBool());
+}
+
+TEST(Form, PickerOffersItsOptionsAndReportsTheChoice)
+{
+    Picker picker(QStringLiteral("Language"), QStringLiteral("globe"));
+    picker.setOptions({{QStringLiteral("System"), QString()}, {QStringLiteral("English"), QStringLiteral("en")},
+                       {QStringLiteral("Русский"), QStringLiteral("ru")}});
+    picker.setCurrentValue(QStringLiteral("en"));
+    picker.resize(360, 44);
+    picker.show();
+    EXPECT_EQ(picker.findChild<QLabel*>(QStringLiteral("pickerValue"))->text(), QStringLiteral("English"));
+
+    QSignalSpy chosen(&picker, &Picker::valueChosen);
+    QTest::mouseClick(&picker, Qt::LeftButton);
+    QMenu* menu = picker.menu();
+    ASSERT_NE(menu, nullptr);
+    const QList<QAction*> actions = menu->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_TRUE(actions[1]->isChecked());
+    actions[2]->trigger();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.first().first().toString(), QStringLiteral("ru"));
+}
+
+TEST(Form, SectionsHoldTheirRows)
+{
+    Form form;
+    FormSection* section = form.addSection(QStringLiteral("Main"));
+    section->addRow(new ButtonRow(QStringLiteral("Rate"), QStringLiteral("star.fill")));
+    section->addRow(new ButtonRow(QStringLiteral("Mail"), QStringLiteral("envelope.fill")));
+    EXPECT_EQ(section->rowCount(), 2);
+    EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), QStringLiteral("MAIN"));
+}

@@ -1,0 +1,261 @@
+#include "platform/ui/Alert.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+struct Window {
+    Window()
+    {
+        root.resize(400, 700);
+        environment = new Environment(&root);
+        host = new QWidget(&root);
+        root.show();
+    }
+    QWidget root;
+    Environment* environment;
+    QWidget* host;
+};
+
+QPushButton* buttonTitled(QWidget* in, const QString& title)
+{
+    for (auto* button : in->findChildren<QPushButton*>()) {
+        if (button->text() == title) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Sheet, PresentingFollowsStateAndOnlyTheUsersDismissalSignals)
+{
+    Window window;
+    Sheet sheet(window.host, [] { return new QLabel(QStringLiteral("content")); });
+    QSignalSpy dismissed(&sheet, &Presentation::dismissed);
+
+    sheet.setPresented(true);
+    ASSERT_TRUE(sheet.isPresented());
+    ASSERT_NE(window.root.findChild<QWidget*>(QStringLiteral("sheet")), nullptr);
+    sheet.setPresented(false);
+    EXPECT_FALSE(sheet.isPresented());
+    EXPECT_EQ(dismissed.count(), 0);
+
+    sheet.setPresented(true);
+    QTest::keyClick(sheet.panel()->window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(sheet.isPresented());
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Sheet, RefusesInteractiveDismissalWhileWorkRuns)
+{
+    Window window;
+    Sheet sheet(window.host, [] { return new QLabel(QStringLiteral("content")); });
+    QSignalSpy dismissed(&sheet, &Presentation::dismissed);
+    sheet.setInteractiveDismissDisabled(true);
+    sheet.setPresented(true);
+    QTest::keyClick(sheet.panel()->window()->focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet.isPresented());
+    EXPECT_EQ(dismissed.count(), 0);
+}
+
+TEST(Sheet, FixedHeightSitsAtTheBottomOfThePhoneWindow)
+{
+    Window window;
+    Sheet sheet(window.host, [] { return new QLabel(QStringLiteral("content")); });
+    sheet.setHeight(300);
+    sheet.setPresented(true);
+    const QRect geometry = sheet.panel()->geometry();
+    EXPECT_EQ(geometry.height(), 300);
+    EXPECT_EQ(geometry.bottom(), window.root.height() - 1);
+    sheet.setHeight(200);
+    EXPECT_EQ(sheet.panel()->height(), 200);
+}
+
+TEST(Environment, ContentOfASheetDismissesItAndFindsTheWindowsEnvironment)
+{
+    Window window;
+    Sheet sheet(window.host, [] { return new QLabel(QStringLiteral("content")); });
+    QSignalSpy dismissed(&sheet, &Presentation::dismissed);
+    sheet.setPresented(true);
+    EXPECT_EQ(Environment::of(sheet.content()), window.environment);
+    EXPECT_TRUE(Environment::dismiss(sheet.content()));
+    EXPECT_FALSE(sheet.isPresented());
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Environment, OpensOnlyWebAndMailAddresses)
+{
+    Window window;
+    QList<QUrl> opened;
+    window.environment->setUrlOpener([&opened](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    struct Case {
+        const char* url;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"https://vexa.example/privacy", true},
+        {"http://vexa.example/", true},
+        {"mailto:support@vexa.example?subject=Vexa%20iOS", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://vexa.example/", false},
+        {"https://", false},
+        {"vexa.example", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window.environment->openURL(QUrl(QString::fromLatin1(c.url))), c.accepted) << c.url;
+    }
+    EXPECT_EQ(opened.size(), 3);
+}
+
+TEST(Environment, LocaleChangeIsAnnouncedOnce)
+{
+    Window window;
+    QSignalSpy changed(window.environment, &Environment::localeChanged);
+    window.environment->setLocale(QLocale(QStringLiteral("ru")));
+    window.environment->setLocale(QLocale(QStringLiteral("ru")));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(Environment::of(window.host)->locale().language(), QLocale::Russian);
+}
+
+TEST(Alert, ButtonDismissesThenRunsItsAction)
+{
+    Window window;
+    Alert alert(window.host);
+    alert.setTitle(QStringLiteral("Delete?"));
+    alert.setMessage(QStringLiteral("It goes for good."));
+    bool presentedDuringAction = true;
+    int deleted = 0;
+    alert.setButtons({{QStringLiteral("Cancel"), ButtonRole::cancel, {}},
+                      {QStringLiteral("Delete"), ButtonRole::destructive, [&] {
+                           presentedDuringAction = alert.isPresented();
+                           ++deleted;
+                       }}});
+    QSignalSpy dismissed(&alert, &Presentation::dismissed);
+    alert.setPresented(true);
+    QWidget* card = window.root.findChild<QWidget*>(QStringLiteral("alert"));
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("alertTitle"))->text(), QStringLiteral("Delete?"));
+    QTest::mouseClick(buttonTitled(card, QStringLiteral("Delete")), Qt::LeftButton);
+    EXPECT_EQ(deleted, 1);
+    EXPECT_FALSE(presentedDuringAction);
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Alert, EscapeChoosesTheCancelButton)
+{
+    Window window;
+    Alert alert(window.host);
+    int cancelled = 0;
+    alert.setButtons({{QStringLiteral("OK"), ButtonRole::none, {}}, {QStringLiteral("Cancel"), ButtonRole::cancel, [&] { ++cancelled; }}});
+    alert.setPresented(true);
+    QTest::keyClick(window.root.focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_FALSE(alert.isPresented());
+}
+
+TEST(Alert, TextFieldKeepsWhatWasTypedAndShowsAboveAnOpenSheet)
+{
+    Window window;
+    Sheet sheet(window.host, [] { return new QLabel(QStringLiteral("content")); });
+    sheet.setPresented(true);
+    Alert alert(sheet.content());
+    alert.setTitle(QStringLiteral("Rename"));
+    alert.setTextField(QStringLiteral("Name"), QStringLiteral("Old"));
+    QString saved;
+    alert.setButtons({{QStringLiteral("Save"), ButtonRole::none, [&] { saved = alert.textFieldText(); }}});
+    alert.setPresented(true);
+
+    // The alert's overlay is the topmost child of the window.
+    const QList<QWidget*> overlays = window.root.findChildren<QWidget*>(QStringLiteral("presentationOverlay"), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(overlays.size(), 2);
+    EXPECT_EQ(window.root.childAt(200, 350)->window(), &window.root);
+    EXPECT_TRUE(overlays.last()->isAncestorOf(window.root.findChild<QWidget*>(QStringLiteral("alert"))));
+
+    auto* field = window.root.findChild<QLineEdit*>(QStringLiteral("alertTextField"));
+    ASSERT_NE(field, nullptr);
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("New"));
+    QTest::mouseClick(buttonTitled(window.root.findChild<QWidget*>(QStringLiteral("alert")), QStringLiteral("Save")), Qt::LeftButton);
+    EXPECT_EQ(saved, QStringLiteral("New"));
+    EXPECT_TRUE(sheet.isPresented());
+}
+
+TEST(FullScreenCover, OnlyItsContentDismissesIt)
+{
+    Window window;
+    FullScreenCover cover(window.host, [] { return new QLabel(QStringLiteral("player")); });
+    QSignalSpy dismissed(&cover, &Presentation::dismissed);
+    cover.setPresented(true);
+    EXPECT_EQ(cover.panel()->geometry(), window.root.rect());
+    QTest::keyClick(window.root.focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(cover.isPresented());
+    Environment::dismiss(cover.content());
+    EXPECT_FALSE(cover.isPresented());
+    EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST(Presentation, DestroyingTheOwnerRemovesThePanel)
+{
+    Window window;
+    auto* owner = new QWidget(&window.root);
+    auto* sheet = new Sheet(owner, [] { return new QLabel(QStringLiteral("content")); });
+    sheet->setPresented(true);
+    QPointer<QWidget> panel = sheet->panel();
+    delete owner;
+    EXPECT_TRUE(panel.isNull());
+}
+
+TEST(NavigationStack, BarFollowsTheTopPageAndDismissPops)
+{
+    QWidget window;
+    auto* root = new QLabel(QStringLiteral("root"));
+    auto* stack = new NavigationStack(root, &window);
+    stack->setTitle(root, QStringLiteral("Settings"));
+    auto* add = new QPushButton(QStringLiteral("Add"));
+    stack->setTrailingItems(root, {add});
+    window.resize(400, 700);
+    stack->resize(400, 700);
+    window.show();
+
+    auto* title = stack->findChild<QLabel*>(QStringLiteral("navigationTitle"));
+    auto* back = stack->findChild<QWidget*>(QStringLiteral("navigationBack"));
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_TRUE(add->isVisible());
+
+    auto* detail = new QWidget;
+    auto* inner = new QLabel(QStringLiteral("inner"), detail);
+    stack->push(detail);
+    stack->setTitle(detail, QStringLiteral("Detail"));
+    EXPECT_EQ(stack->depth(), 2);
+    EXPECT_EQ(title->text(), QStringLiteral("Detail"));
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_FALSE(add->isVisible());
+
+    EXPECT_TRUE(Environment::dismiss(inner));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
+    EXPECT_FALSE(Environment::dismiss(root));
+    EXPECT_EQ(stack->depth(), 1);
+
+    stack->push(new QWidget);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(stack->depth(), 1);
+}

@@ -1,0 +1,77 @@
+#include "platform/ui/Device.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Theme.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+TEST(Theme, AccentIsTheGreenOfTheBrand)
+{
+    const QColor accent = Theme::accent().toRgb();
+    EXPECT_EQ(accent.red(), 48);
+    EXPECT_EQ(accent.green(), 209);
+    EXPECT_EQ(accent.blue(), 144);
+    EXPECT_EQ(accent.alpha(), 255);
+}
+
+TEST(Theme, TextStylesShrinkFromLargeTitleToCaption2)
+{
+    EXPECT_EQ(Theme::pixelSize(TextStyle::title2), 22);
+    EXPECT_GT(Theme::pixelSize(TextStyle::largeTitle), Theme::pixelSize(TextStyle::title2));
+    EXPECT_GT(Theme::pixelSize(TextStyle::footnote), Theme::pixelSize(TextStyle::caption2));
+    EXPECT_EQ(Theme::font(TextStyle::title2, QFont::Bold).weight(), QFont::Bold);
+}
+
+TEST(Theme, DarkAndLightPalettesDiffer)
+{
+    const QPalette light = Theme::palette(ColorScheme::light);
+    const QPalette dark = Theme::palette(ColorScheme::dark);
+    EXPECT_GT(light.color(QPalette::Window).lightness(), 128);
+    EXPECT_LT(dark.color(QPalette::Window).lightness(), 128);
+    EXPECT_EQ(dark.color(QPalette::Highlight), Theme::accent());
+}
+
+TEST(SymbolImage, EveryNamedSymbolHasAGlyphInTheIconFont)
+{
+    const QFontMetrics metrics(symbolFont(24));
+    const QStringList names = symbolNames();
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        const auto codePoint = symbolCodePoint(name);
+        ASSERT_TRUE(codePoint.has_value()) << name.toStdString();
+        EXPECT_TRUE(metrics.inFontUcs4(*codePoint)) << name.toStdString();
+    }
+}
+
+TEST(SymbolImage, UnknownNameHasNoGlyph)
+{
+    EXPECT_FALSE(symbolCodePoint(u"no.such.symbol").has_value());
+    EXPECT_FALSE(symbolIcon(QStringLiteral("tv"), Theme::accent()).isNull());
+}
+
+TEST(Device, IdiomFollowsTheMainWindowWidthUnlessFixed)
+{
+    QWidget window;
+    Device::setMainWindow(&window);
+    Device::setFixedIdiom(std::nullopt);
+    window.resize(899, 600);
+    EXPECT_EQ(Device::idiom(), Idiom::phone);
+    window.resize(900, 600);
+    EXPECT_EQ(Device::idiom(), Idiom::pad);
+    Device::setFixedIdiom(Idiom::phone);
+    EXPECT_EQ(Device::idiom(), Idiom::phone);
+    Device::setFixedIdiom(std::nullopt);
+    Device::setMainWindow(nullptr);
+    EXPECT_EQ(Device::idiom(), Idiom::phone);
+}
+
+TEST(Device, IdiomNames)
+{
+    EXPECT_EQ(Device::idiomNamed(u"phone"), Idiom::phone);
+    EXPECT_EQ(Device::idiomNamed(u"pad"), Idiom::pad);
+    EXPECT_FALSE(Device::idiomNamed(u"tablet").has_value());
+}
