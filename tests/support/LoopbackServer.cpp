@@ -3,6 +3,9 @@
 LoopbackServer::LoopbackServer()
 {
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    // An idle kept-alive connection holds a worker until this time-out, and stop() waits for the
+    // workers: with the default of 5 s every test that used a client would take 5 s to end.
+    server_.set_keep_alive_timeout(0);
 }
 
 LoopbackServer::~LoopbackServer()

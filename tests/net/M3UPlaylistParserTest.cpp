@@ -1,0 +1,95 @@
+#include "net/M3UPlaylistParser.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Expected {
+    const char* name;
+    const char* group;
+    const char* imageUrl;
+    const char* streamUrl;
+};
+
+QList<Channel> parsed(const char* text)
+{
+    return M3UPlaylistParser().parse(QString::fromUtf8(text));
+}
+
+void expectChannels(const char* label, const char* text, std::initializer_list<Expected> expected)
+{
+    const QList<Channel> channels = parsed(text);
+    ASSERT_EQ(channels.size(), qsizetype(expected.size())) << label;
+    qsizetype i = 0;
+    for (const Expected& e : expected) {
+        const Channel& c = channels[i++];
+        EXPECT_EQ(c.name.toStdString(), e.name) << label;
+        EXPECT_EQ(c.group.toStdString(), e.group) << label;
+        EXPECT_EQ(c.imageUrl.toStdString(), e.imageUrl) << label;
+        EXPECT_EQ(c.streamUrl.toStdString(), e.streamUrl) << label;
+    }
+}
+
+} // namespace
+
+TEST(M3UPlaylistParser, FullEntryGivesAnUnstoredChannel)
+{
+    const QList<Channel> channels = parsed("#EXTM3U\n"
+                                           "#EXTINF:-1 tvg-logo=\"http://l/1.png\" group-title=\"News\",  First One  \n"
+                                           "http://s/1.ts\n");
+    ASSERT_EQ(channels.size(), 1);
+    const Channel expected{0, QStringLiteral("First One"), QStringLiteral("News"), QStringLiteral("http://l/1.png"),
+                           QStringLiteral("http://s/1.ts"), false, std::nullopt, 0};
+    EXPECT_EQ(channels[0], expected);
+}
+
+TEST(M3UPlaylistParser, NamedCases)
+{
+    expectChannels("crlf and blank lines", "#EXTM3U\r\n\r\n#EXTINF:-1,A\r\n\r\nhttp://a\r\n\r\n#EXTINF:-1,B\r\nhttp://b\r\n",
+                   {{"A", "", "", "http://a"}, {"B", "", "", "http://b"}});
+    expectChannels("unicode line breaks", "#EXTINF:-1,A\u2028http://a\u0085http://b\u2029",
+                   {{"A", "", "", "http://a"}, {"http://b", "", "", "http://b"}});
+    expectChannels("stream without extinf", "http://bare", {{"http://bare", "", "", "http://bare"}});
+    expectChannels("group without comma", "#EXTINF:-1 group-title=\"Kids\"\nhttp://k",
+                   {{"http://k", "Kids", "", "http://k"}});
+    expectChannels("name with a comma keeps its last part", "#EXTINF:-1,Hello, World\nhttp://h",
+                   {{"World", "", "", "http://h"}});
+    expectChannels("comma inside the group value", "#EXTINF:-1 group-title=\"A,B\",Name\nhttp://n",
+                   {{"Name", "A,B", "", "http://n"}});
+    expectChannels("unclosed group quote", "#EXTINF:-1 group-title=\"Open,Name\nhttp://o",
+                   {{"Name", "", "", "http://o"}});
+    expectChannels("unquoted group", "#EXTINF:-1 group-title=News,Name\nhttp://u", {{"Name", "", "", "http://u"}});
+    expectChannels("group marker in capitals", "#EXTINF:-1 GROUP-TITLE=\"News\",Name\nhttp://c",
+                   {{"Name", "", "", "http://c"}});
+    expectChannels("second extinf wins",
+                   "#EXTINF:-1 group-title=\"G1\" tvg-logo=\"L1\",One\n#EXTINF:-1 group-title=\"G2\",Two\nhttp://t",
+                   {{"Two", "G2", "", "http://t"}});
+    expectChannels("directive keeps the pending texts", "#EXTINF:-1 group-title=\"G\",Kept\n#EXTVLCOPT:x=1\nhttp://k",
+                   {{"Kept", "G", "", "http://k"}});
+    expectChannels("pending texts reset after a stream",
+                   "#EXTINF:-1 group-title=\"G\" tvg-logo=\"L\",Named\nhttp://1\nhttp://2",
+                   {{"Named", "G", "L", "http://1"}, {"http://2", "", "", "http://2"}});
+    expectChannels("leading blank makes a stream line", " #EXTINF:-1,X\n   \n",
+                   {{" #EXTINF:-1,X", "", "", " #EXTINF:-1,X"}, {"   ", "", "", "   "}});
+    expectChannels("empty name falls back to the stream", "#EXTINF:-1,   \nhttp://e", {{"http://e", "", "", "http://e"}});
+    expectChannels("stream line kept as written", "#EXTINF:-1,N\nhttp://s/a b.ts \t",
+                   {{"N", "", "", "http://s/a b.ts \t"}});
+    expectChannels("cyrillic name", "#EXTINF:-1 group-title=\"Новости\",Первый канал HD\nhttp://p",
+                   {{"Первый канал HD", "Новости", "", "http://p"}});
+}
+
+TEST(M3UPlaylistParser, TextWithoutStreamLinesIsEmpty)
+{
+    EXPECT_TRUE(parsed("").isEmpty());
+    EXPECT_TRUE(parsed("#EXTM3U\n#EXTINF:-1,Only\n# comment\r\n").isEmpty());
+    EXPECT_TRUE(parsed("\r\n\n\r").isEmpty());
+}
+
+TEST(M3UPlaylistParser, RepeatedGroupsShareOneCopy)
+{
+    const QList<Channel> channels = parsed("#EXTINF:-1 group-title=\"News\",A\nhttp://a\n"
+                                           "#EXTINF:-1 group-title=\"News\",B\nhttp://b\n");
+    ASSERT_EQ(channels.size(), 2);
+    EXPECT_EQ(channels[0].group, channels[1].group);
+    EXPECT_TRUE(channels[0].group.isSharedWith(channels[1].group));
+}

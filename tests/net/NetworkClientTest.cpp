@@ -1,0 +1,361 @@
+#include "ConsoleCapture.h"
+#include "core/DomainError.h"
+#include "net/URLSessionNetworkClient.h"
+#include "platform/async/WaitForTask.h"
+#include "tests/support/LoopbackServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QNetworkReply>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string bytesOf(qint64 size)
+{
+    std::string body(size_t(size), 'x');
+    for (size_t i = 0; i < body.size(); i += 97) {
+        body[i] = char('a' + i % 26);
+    }
+    return body;
+}
+
+// Writes `body` in pieces of `piece` bytes without announcing a length.
+void serveWithoutLength(httplib::Response& res, std::string body, size_t piece)
+{
+    res.set_content_provider("text/plain", [body = std::move(body), piece](size_t offset, httplib::DataSink& sink) {
+        if (offset >= body.size()) {
+            sink.done();
+            return true;
+        }
+        const size_t n = std::min(piece, body.size() - offset);
+        return sink.write(body.data() + offset, n);
+    });
+}
+
+class NetworkClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto& s = server.server();
+        s.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("Привет, guide", "text/plain; charset=utf-8");
+        });
+        s.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+        s.Get("/latin1", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("caf\xE9 cr\xE8me", "text/plain");
+        });
+        s.Get("/bom", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("\xEF\xBB\xBF#EXTM3U\nhttp://a", "text/plain");
+        });
+        s.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("User-Agent"), "text/plain");
+        });
+        s.Get(R"(/status/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = std::stoi(req.matches[1]);
+            res.set_content("error page", "text/plain");
+        });
+        s.Get("/sized", [](const httplib::Request& req, httplib::Response& res) {
+            const qint64 size = std::stoll(req.get_param_value("size"));
+            res.set_content(bytesOf(size), "application/octet-stream");
+        });
+        s.Get("/unsized", [](const httplib::Request& req, httplib::Response& res) {
+            serveWithoutLength(res, bytesOf(std::stoll(req.get_param_value("size"))), 10000);
+        });
+        s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+            auto body = std::make_shared<std::string>(bytesOf(150000));
+            res.set_chunked_content_provider("text/plain", [body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body->size()) {
+                    sink.done();
+                    return true;
+                }
+                return sink.write(body->data() + offset, std::min<size_t>(7000, body->size() - offset));
+            });
+        });
+        s.Get("/huge", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(size_t(1) << 40, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink& sink) {
+                                         if (offset > 0) {
+                                             return false; // the connection drops after the first piece
+                                         }
+                                         return sink.write("0123456789", 10);
+                                     });
+        });
+        s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(10000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset >= 5000) {
+                    return false;
+                }
+                return sink.write(std::string(5000, 'c').data(), 5000);
+            });
+        });
+        s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_content_provider(1000, "text/plain", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == 0) {
+                    return sink.write("first", 5);
+                }
+                // Holds the connection silent until the test ends (bounded).
+                for (int i = 0; i < 1000 && !stopping.load(); ++i) {
+                    std::this_thread::sleep_for(10ms);
+                }
+                return false;
+            });
+        });
+        s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/text"); });
+        s.Get("/redirect-relative", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 302;
+            res.set_header("Location", "text");
+        });
+        s.Get("/redirect-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/hostname");
+        });
+        s.Get("/redirect-ftp", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("ftp://127.0.0.1/x");
+        });
+        s.Get("/head-ok", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
+        // cpp-httplib answers HEAD through the GET handlers; these two refuse it explicitly.
+        s.Get("/head-405", [](const httplib::Request& req, httplib::Response& res) {
+            res.status = req.method == "HEAD" ? 405 : 200;
+        });
+        s.Get("/head-404", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+        server.start();
+    }
+
+    void TearDown() override { stopping = true; }
+
+    template <typename T>
+    T wait(QCoro::Task<T> task)
+    {
+        return platform::waitForTask(std::move(task), 30s);
+    }
+
+    std::atomic<bool> stopping{false};
+    LoopbackServer server;
+    URLSessionNetworkClient client;
+};
+
+template <typename T>
+DomainError domainErrorOf(QCoro::Task<T> task)
+{
+    try {
+        platform::waitForTask(std::move(task), 30s);
+    } catch (const DomainError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no DomainError";
+    return DomainError::validation({});
+}
+
+template <typename T>
+NetworkError networkErrorOf(QCoro::Task<T> task)
+{
+    try {
+        platform::waitForTask(std::move(task), 30s);
+    } catch (const NetworkError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no NetworkError";
+    return NetworkError(0, {});
+}
+
+} // namespace
+
+TEST_F(NetworkClientTest, DownloadsTextAndBytesWithTheFixedUserAgent)
+{
+    EXPECT_EQ(wait(client.fetchText(server.url("/text"))), QStringLiteral("Привет, guide"));
+    EXPECT_EQ(wait(client.fetchData(server.url("/text"))), QByteArray("Привет, guide"));
+    EXPECT_EQ(wait(client.fetchText(server.url("/agent"))), QString::fromLatin1(URLSessionNetworkClient::userAgent));
+    EXPECT_EQ(wait(client.fetchText(server.url("/empty"))), QString());
+    EXPECT_EQ(wait(client.streamText(server.url("/text"), {})), QStringLiteral("Привет, guide"));
+}
+
+TEST_F(NetworkClientTest, ReachabilityFollowsTheHeadStatus)
+{
+    EXPECT_TRUE(wait(client.isReachable(server.url("/head-ok"))));
+    EXPECT_FALSE(wait(client.isReachable(server.url("/head-405"))));
+    EXPECT_FALSE(wait(client.isReachable(server.url("/head-404"))));
+    EXPECT_TRUE(wait(client.isReachable(server.url("/redirect"))));
+}
+
+TEST(NetworkClient, ReachabilityOfAServerThatIsDownThrowsTheTransportError)
+{
+    int port = 0;
+    {
+        LoopbackServer closed;
+        closed.start();
+        port = closed.port();
+    }
+    URLSessionNetworkClient client;
+    const NetworkError error =
+        networkErrorOf(client.isReachable(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port))));
+    EXPECT_EQ(error.code(), QNetworkReply::ConnectionRefusedError);
+}
+
+TEST_F(NetworkClientTest, FailureStatusGivesHttpTextAndOnlyPlainFetchesWriteALine)
+{
+    {
+        ConsoleCapture console;
+        EXPECT_EQ(domainErrorOf(client.fetchText(server.url("/status/500"))), DomainError::parsing("HTTP 500"));
+        EXPECT_EQ(domainErrorOf(client.fetchData(server.url("/status/404"))), DomainError::parsing("HTTP 404"));
+        const QString url500 = server.url("/status/500").toString();
+        const QString url404 = server.url("/status/404").toString();
+        EXPECT_EQ(console.lines(),
+                  QStringList({QStringLiteral("[EPG] URL: %1 — HTTP 500").arg(url500),
+                               QStringLiteral("[EPG] URL: %1 — HTTP 404").arg(url404)}));
+    }
+    ConsoleCapture console;
+    EXPECT_EQ(domainErrorOf(client.streamText(server.url("/status/500"), {})), DomainError::parsing("HTTP 500"));
+    std::vector<double> fractions;
+    EXPECT_EQ(domainErrorOf(client.streamData(server.url("/status/503"),
+                                              [&](double f) { fractions.push_back(f); }, {})),
+              DomainError::parsing("HTTP 503"));
+    EXPECT_TRUE(fractions.empty());
+    EXPECT_TRUE(console.lines().isEmpty());
+}
+
+TEST_F(NetworkClientTest, TextThatIsNotUtf8FailsAndTheLineGivesTheSize)
+{
+    ConsoleCapture console;
+    EXPECT_EQ(domainErrorOf(client.fetchText(server.url("/latin1"))),
+              DomainError::parsing("Cannot decode text response"));
+    EXPECT_EQ(console.lines(), QStringList(QStringLiteral("[EPG] URL: %1 — ошибка: ответ не в UTF-8, размер 10 байт")
+                                               .arg(server.url("/latin1").toString())));
+    std::vector<double> fractions;
+    EXPECT_EQ(domainErrorOf(client.streamText(server.url("/latin1"), [&](double f) { fractions.push_back(f); })),
+              DomainError::parsing("Cannot decode text response"));
+    EXPECT_TRUE(fractions.empty());
+    EXPECT_EQ(console.lines().size(), 1);
+    // The bytes themselves are fine as data.
+    EXPECT_EQ(wait(client.fetchData(server.url("/latin1"))), QByteArray("caf\xE9 cr\xE8me"));
+}
+
+TEST_F(NetworkClientTest, ConsoleLineLeavesCredentialsOut)
+{
+    ConsoleCapture console;
+    QUrl url = server.url("/status/500");
+    url.setQuery(QStringLiteral("username=bob&password=secret&id=7"));
+    url.setUserInfo(QStringLiteral("bob:pw"));
+    EXPECT_THROW(wait(client.fetchText(url)), DomainError);
+    ASSERT_EQ(console.lines().size(), 1);
+    const QString line = console.lines().front();
+    EXPECT_FALSE(line.contains(u"secret")) << line.toStdString();
+    EXPECT_FALSE(line.contains(u"bob")) << line.toStdString();
+    EXPECT_TRUE(line.contains(u"username=&password=&id=7")) << line.toStdString();
+}
+
+TEST_F(NetworkClientTest, LeadingByteOrderMarkIsDropped)
+{
+    EXPECT_EQ(wait(client.fetchText(server.url("/bom"))), QStringLiteral("#EXTM3U\nhttp://a"));
+    EXPECT_EQ(wait(client.streamText(server.url("/bom"), {})), QStringLiteral("#EXTM3U\nhttp://a"));
+}
+
+TEST_F(NetworkClientTest, KnownLengthReportsEveryStepCappedThenOne)
+{
+    std::vector<double> fractions;
+    std::vector<qint64> counts;
+    const QByteArray body = wait(client.streamData(QUrl(server.url("/sized?size=1000000")),
+                                                   [&](double f) { fractions.push_back(f); },
+                                                   [&](qint64 n) { counts.push_back(n); }));
+    EXPECT_EQ(body.size(), 1000000);
+    std::vector<double> expected;
+    for (qint64 at = 65536; at <= 1000000; at += 65536) {
+        expected.push_back(double(at) / 1e6);
+    }
+    expected.push_back(1.0);
+    EXPECT_EQ(fractions, expected);
+    EXPECT_TRUE(counts.empty());
+}
+
+TEST_F(NetworkClientTest, UnknownLengthCountsBytesForDataAndReportsOnlyTheEndForText)
+{
+    std::vector<double> fractions;
+    std::vector<qint64> counts;
+    const QByteArray body = wait(client.streamData(server.url("/unsized?size=150000"),
+                                                   [&](double f) { fractions.push_back(f); },
+                                                   [&](qint64 n) { counts.push_back(n); }));
+    EXPECT_EQ(body.size(), 150000);
+    EXPECT_TRUE(fractions.empty());
+    EXPECT_EQ(counts, (std::vector<qint64>{65536, 131072, 150000}));
+
+    counts.clear();
+    EXPECT_EQ(wait(client.streamData(server.url("/chunked"), {}, [&](qint64 n) { counts.push_back(n); })).size(),
+              150000);
+    EXPECT_EQ(counts, (std::vector<qint64>{65536, 131072, 150000}));
+
+    EXPECT_EQ(wait(client.streamData(server.url("/unsized?size=150000"), [&](double f) { fractions.push_back(f); },
+                                     {}))
+                  .size(),
+              150000);
+    EXPECT_TRUE(fractions.empty());
+
+    EXPECT_EQ(wait(client.streamText(server.url("/chunked"), [&](double f) { fractions.push_back(f); })).size(),
+              150000);
+    EXPECT_EQ(fractions, std::vector<double>{1.0});
+}
+
+TEST_F(NetworkClientTest, HugeAnnouncedLengthDoesNotReserveItAll)
+{
+    std::vector<double> fractions;
+    const NetworkError error =
+        networkErrorOf(client.streamData(server.url("/huge"), [&](double f) { fractions.push_back(f); }, {}));
+    EXPECT_NE(error.code(), 0);
+    EXPECT_TRUE(fractions.empty());
+}
+
+TEST_F(NetworkClientTest, BodyCutOffHalfWayIsATransportError)
+{
+    std::vector<double> fractions;
+    networkErrorOf(client.streamData(server.url("/cut"), [&](double f) { fractions.push_back(f); }, {}));
+    EXPECT_TRUE(fractions.empty());
+    networkErrorOf(client.fetchData(server.url("/cut")));
+}
+
+TEST_F(NetworkClientTest, SilenceLongerThanTheTransferTimeoutFails)
+{
+    URLSessionNetworkClient impatient(300ms);
+    networkErrorOf(impatient.streamData(server.url("/stall"), {}, {}));
+    networkErrorOf(impatient.fetchText(server.url("/stall")));
+}
+
+TEST_F(NetworkClientTest, RedirectsFollowOnlyHttpAddresses)
+{
+    EXPECT_EQ(wait(client.fetchText(server.url("/redirect"))), QStringLiteral("Привет, guide"));
+    EXPECT_EQ(wait(client.streamText(server.url("/redirect-relative"), {})), QStringLiteral("Привет, guide"));
+    for (const char* path : {"/redirect-file", "/redirect-ftp"}) {
+        networkErrorOf(client.fetchText(server.url(QString::fromLatin1(path))));
+        networkErrorOf(client.streamData(server.url(QString::fromLatin1(path)), {}, {}));
+        networkErrorOf(client.isReachable(server.url(QString::fromLatin1(path))));
+    }
+}
+
+TEST(NetworkClient, FileAddressesAreReadButAreNotReachable)
+{
+    TempDir dir;
+    QFile file(dir.file(QStringLiteral("list.m3u")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#EXTM3U\nhttp://a\n");
+    file.close();
+    const QUrl url = QUrl::fromLocalFile(file.fileName());
+    URLSessionNetworkClient client;
+    EXPECT_EQ(platform::waitForTask(client.fetchText(url)), QStringLiteral("#EXTM3U\nhttp://a\n"));
+    std::vector<double> fractions;
+    EXPECT_EQ(platform::waitForTask(client.streamText(url, [&](double f) { fractions.push_back(f); })).size(), 17);
+    EXPECT_EQ(fractions, std::vector<double>{1.0});
+    EXPECT_FALSE(platform::waitForTask(client.isReachable(url)));
+    networkErrorOf(client.fetchData(QUrl::fromLocalFile(dir.file(QStringLiteral("missing")))));
+}
+
+TEST(NetworkClient, OtherSchemesAreRefused)
+{
+    URLSessionNetworkClient client;
+    for (const char* address : {"qrc:/x", "data:text/plain,hello", "ftp://127.0.0.1/x", "relative/path"}) {
+        networkErrorOf(client.fetchText(QUrl(QString::fromLatin1(address))));
+    }
+}
