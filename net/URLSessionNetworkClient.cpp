@@ -178,7 +178,10 @@ private:
 
 QCoro::Task<std::optional<QString>> decodeInBackground(QByteArray body)
 {
-    co_return co_await platform::runInBackground([body = std::move(body)] { return net::decodeUtf8Text(body); });
+    // A named function object: GCC 12 destroys a capturing temporary that is handed to a coroutine
+    // inside a co_await expression twice.
+    auto decode = [body = std::move(body)] { return net::decodeUtf8Text(body); };
+    co_return co_await platform::runInBackground(std::move(decode));
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 // test's thread in tests); the awaiting coroutine resumes on that same thread. The function runs
 // on QThreadPool::globalInstance(). An exception thrown by the function is rethrown to the awaiter
 // as itself (QtConcurrent would wrap it in QUnhandledException).
+// GCC 12: inside a coroutine, pass a named function object (`co_await runInBackground(std::move(fn))`),
+// not a lambda temporary with captures: the compiler destroys such a temporary twice.
 
 #include <QCoroFuture>
 #include <QCoroTask>
