@@ -14,30 +14,56 @@ QString XtreamStoredCredentials::jsonText(const XtreamStoredCredentials& credent
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
-std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const QString& link)
+namespace {
+
+std::optional<QJsonObject> linkObject(const QString& link)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(link.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         return std::nullopt;
     }
-    const QJsonObject object = document.object();
-    const QJsonValue baseURL = object.value(QStringLiteral("baseURL"));
-    const QJsonValue username = object.value(QStringLiteral("username"));
+    return document.object();
+}
+
+std::optional<std::pair<QString, QString>> accountOf(const std::optional<QJsonObject>& object)
+{
+    if (!object) {
+        return std::nullopt;
+    }
+    const QJsonValue baseURL = object->value(QStringLiteral("baseURL"));
+    const QJsonValue username = object->value(QStringLiteral("username"));
     if (!baseURL.isString() || !username.isString()) {
         return std::nullopt;
     }
-    const QJsonValue password = object.value(QStringLiteral("password"));
+    return std::pair{baseURL.toString(), username.toString()};
+}
+
+} // namespace
+
+std::optional<std::pair<QString, QString>> XtreamStoredCredentials::serverAndUsername(const QString& link)
+{
+    return accountOf(linkObject(link));
+}
+
+std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const QString& link)
+{
+    const std::optional<QJsonObject> object = linkObject(link);
+    const std::optional<std::pair<QString, QString>> account = accountOf(object);
+    if (!account) {
+        return std::nullopt;
+    }
+    const auto& [baseURL, username] = *account;
+    const QJsonValue password = object->value(QStringLiteral("password"));
     if (password.isString()) {
-        return XtreamStoredCredentials{baseURL.toString(), username.toString(), password.toString()};
+        return XtreamStoredCredentials{baseURL, username, password.toString()};
     }
     try {
-        const std::optional<QString> stored =
-            platform::keychain::internetPassword(baseURL.toString(), username.toString());
+        const std::optional<QString> stored = platform::keychain::internetPassword(baseURL, username);
         if (!stored) {
             return std::nullopt;
         }
-        return XtreamStoredCredentials{baseURL.toString(), username.toString(), *stored};
+        return XtreamStoredCredentials{baseURL, username, *stored};
     } catch (const platform::keychain::KeychainError&) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 /// The sign-in of one Xtream Codes account. A saved playlist keeps baseURL and username in its link;
 /// the password lives in the keychain under (baseURL, username), shared by playlists of one account.
@@ -18,6 +19,9 @@ struct XtreamStoredCredentials {
     /// The credentials of a saved link; none for anything unreadable. A link that still carries
     /// "password" is read with it and the keychain is not asked. Never throws.
     static std::optional<XtreamStoredCredentials> fromLink(const QString& link);
+    /// The server address and user name of a link, without asking the keychain; none for a link
+    /// that is no JSON object with both as strings.
+    static std::optional<std::pair<QString, QString>> serverAndUsername(const QString& link);
     /// Writes the password into the keychain; throws platform::keychain::KeychainError.
     static void storePassword(const XtreamStoredCredentials& credentials);
     /// Deletes the keychain entry; a missing one is no error. Throws KeychainError.

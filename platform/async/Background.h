@@ -5,8 +5,11 @@
 // test's thread in tests); the awaiting coroutine resumes on that same thread. The function runs
 // on QThreadPool::globalInstance(). An exception thrown by the function is rethrown to the awaiter
 // as itself (QtConcurrent would wrap it in QUnhandledException).
-// GCC 12: inside a coroutine, pass a named function object (`co_await runInBackground(std::move(fn))`),
-// not a lambda temporary with captures: the compiler destroys such a temporary twice.
+//
+// GCC 12 destroys a braced temporary (a capturing lambda, an aggregate such as `Playlist{...}`)
+// twice when it stands inside a co_await expression of a coroutine. Name it first:
+//     auto work = [store, playlist = std::move(playlist)] { ... };
+//     co_return co_await platform::runInBackground(std::move(work));
 
 #include <QCoroFuture>
 #include <QCoroTask>

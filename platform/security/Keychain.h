@@ -1,9 +1,11 @@
 #pragma once
 // Internet passwords in the Secret Service, by server and account.
 //
-// Threading: every call blocks until the store answered or the time limit passed; any thread (a
-// thread without an event loop runs a local one for the call). No plaintext fallback: without a
-// reachable Secret Service every call throws KeychainError.
+// Threading: any thread. Every call blocks until the store answered or the time limit passed; the
+// work itself runs on one keychain thread of our own with its own event loop, so callers need no
+// event loop. No plaintext fallback: without a reachable Secret Service every call throws
+// KeychainError with a message that says so. Passwords never appear in messages or logs.
+// Entries: service "Vexa internet passwords", key the JSON array [server, account].
 
 #include <QString>
 

@@ -1,0 +1,326 @@
+#include "data/SQLiteStore.h"
+
+#include "core/DomainError.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+const QString createPlaylists = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS Playlists (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, "
+    "Link TEXT NOT NULL, Count INTEGER NOT NULL, SourceKind INTEGER NOT NULL DEFAULT 0);");
+const QString createChannels = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS Channels (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, "
+    "GroupName TEXT NOT NULL, ImageUrl TEXT NOT NULL, StreamUrl TEXT NOT NULL, IsFavourite INTEGER NOT NULL, "
+    "RecentPlayDateTime DOUBLE NULL, ParentPlaylistId INTEGER NOT NULL);");
+const QString createTeleprogram = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS Teleprogram (Id INTEGER PRIMARY KEY AUTOINCREMENT, ProgramId INTEGER NOT NULL, "
+    "Link TEXT NOT NULL, Name TEXT NOT NULL, ChannelCount INTEGER NOT NULL);");
+
+bool isPlainIdentifier(const QString& name)
+{
+    if (name.isEmpty()) {
+        return false;
+    }
+    for (QChar c : name) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'_') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite3* db)
+{
+    int index = 1;
+    for (const SQLiteValue& parameter : parameters) {
+        int result = SQLITE_OK;
+        if (std::holds_alternative<SQLiteNull>(parameter)) {
+            result = sqlite3_bind_null(statement, index);
+        } else if (const qint64* integer = std::get_if<qint64>(&parameter)) {
+            result = sqlite3_bind_int64(statement, index, *integer);
+        } else if (const double* real = std::get_if<double>(&parameter)) {
+            result = sqlite3_bind_double(statement, index, *real);
+        } else {
+            const QByteArray utf8 = std::get<QString>(parameter).toUtf8();
+            result = sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
+                                       SQLITE_TRANSIENT);
+        }
+        if (result != SQLITE_OK) {
+            const char* message = sqlite3_errmsg(db);
+            throw DomainError::persistence(message && *message ? QString::fromUtf8(message)
+                                                                : QStringLiteral("sqlite error"));
+        }
+        ++index;
+    }
+}
+
+} // namespace
+
+SQLiteStore::SQLiteStore(const QString& path)
+{
+    sqlite3* opened = nullptr;
+    const QByteArray file = path.toUtf8();
+    if (sqlite3_open_v2(file.constData(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(opened);
+        throw DomainError::persistence(QStringLiteral("Cannot open sqlite database"));
+    }
+    db = opened;
+    try {
+        execute(createPlaylists);
+        execute(createChannels);
+        execute(createTeleprogram);
+        migrateSchema();
+    } catch (...) {
+        sqlite3_close(db);
+        db = nullptr;
+        throw;
+    }
+}
+
+SQLiteStore::~SQLiteStore()
+{
+    if (db != nullptr) {
+        sqlite3_close(db);
+    }
+}
+
+void SQLiteStore::fail() const
+{
+    const char* message = db != nullptr ? sqlite3_errmsg(db) : nullptr;
+    const bool hasMessage = message != nullptr && *message != '\0' && sqlite3_errcode(db) != SQLITE_OK;
+    throw DomainError::persistence(hasMessage ? QString::fromUtf8(message) : QStringLiteral("sqlite error"));
+}
+
+SQLiteStore::Prepared SQLiteStore::prepare(const QString& statement, bool isQuery)
+{
+    if (inTransaction) {
+        if (sqlite3_stmt* cached = transactionStatements.value(statement)) {
+            return {cached, true};
+        }
+    }
+    const QByteArray text = statement.toUtf8();
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), static_cast<int>(text.size()), &prepared, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(prepared);
+        if (isQuery) {
+            throw DomainError::persistence(QStringLiteral("Failed to prepare query"));
+        }
+        fail();
+    }
+    if (inTransaction && prepared != nullptr) {
+        transactionStatements.insert(statement, prepared);
+        return {prepared, true};
+    }
+    return {prepared, false};
+}
+
+// Finalizes the statement, or resets a cached one for its next use, however the block is left.
+class SQLiteStore::StatementGuard {
+public:
+    explicit StatementGuard(Prepared prepared) : prepared_(prepared) {}
+    ~StatementGuard()
+    {
+        if (prepared_.statement == nullptr) {
+            return;
+        }
+        if (prepared_.cached) {
+            sqlite3_reset(prepared_.statement);
+            sqlite3_clear_bindings(prepared_.statement);
+        } else {
+            sqlite3_finalize(prepared_.statement);
+        }
+    }
+    StatementGuard(const StatementGuard&) = delete;
+    StatementGuard& operator=(const StatementGuard&) = delete;
+
+private:
+    Prepared prepared_;
+};
+
+template <typename Step>
+auto SQLiteStore::run(const QString& statement, const SQLiteParameters& parameters, bool isQuery, Step step)
+{
+    return queue.sync([&] {
+        if (db == nullptr) {
+            throw DomainError::persistence(QStringLiteral("DB is closed"));
+        }
+        const Prepared prepared = prepare(statement, isQuery);
+        StatementGuard guard(prepared);
+        if (prepared.statement != nullptr) {
+            bindAll(prepared.statement, parameters, db);
+        }
+        return step(prepared.statement);
+    });
+}
+
+void SQLiteStore::execute(const QString& statement, const SQLiteParameters& parameters)
+{
+    run(statement, parameters, false, [this](sqlite3_stmt* prepared) {
+        if (prepared == nullptr) {
+            return;
+        }
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+        }
+        if (result != SQLITE_DONE) {
+            fail();
+        }
+    });
+}
+
+qint64 SQLiteStore::insert(const QString& statement, const SQLiteParameters& parameters)
+{
+    return run(statement, parameters, false, [this](sqlite3_stmt* prepared) -> qint64 {
+        if (prepared == nullptr) {
+            return 0;
+        }
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+        }
+        if (result != SQLITE_DONE) {
+            fail();
+        }
+        // Read in the same queue block: no other statement can have run in between.
+        return sqlite3_changes64(db) > 0 ? sqlite3_last_insert_rowid(db) : 0;
+    });
+}
+
+SQLiteRows SQLiteStore::query(const QString& statement, const SQLiteParameters& parameters)
+{
+    return run(statement, parameters, true, [this](sqlite3_stmt* prepared) {
+        SQLiteRows rows;
+        if (prepared == nullptr) {
+            return rows;
+        }
+        const int columnCount = sqlite3_column_count(prepared);
+        QStringList names;
+        names.reserve(columnCount);
+        for (int column = 0; column < columnCount; ++column) {
+            names.append(QString::fromUtf8(sqlite3_column_name(prepared, column)));
+        }
+        const auto columns = std::make_shared<const QStringList>(std::move(names));
+        int result = SQLITE_ROW;
+        while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+            std::vector<SQLiteValue> values;
+            values.reserve(static_cast<size_t>(columnCount));
+            for (int column = 0; column < columnCount; ++column) {
+                switch (sqlite3_column_type(prepared, column)) {
+                case SQLITE_INTEGER:
+                    values.emplace_back(static_cast<qint64>(sqlite3_column_int64(prepared, column)));
+                    break;
+                case SQLITE_FLOAT:
+                    values.emplace_back(sqlite3_column_double(prepared, column));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, column));
+                    values.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(prepared, column)));
+                    break;
+                }
+                default: // NULL and BLOB: absent from the row
+                    values.emplace_back(SQLiteNull{});
+                    break;
+                }
+            }
+            rows.emplace_back(columns, std::move(values));
+        }
+        if (result != SQLITE_DONE) {
+            fail();
+        }
+        return rows;
+    });
+}
+
+bool SQLiteStore::columnExists(const QString& table, const QString& column)
+{
+    if (!isPlainIdentifier(table)) {
+        throw DomainError::persistence(QStringLiteral("Invalid table name"));
+    }
+    const QString wanted = column.toLower();
+    for (const SQLiteRow& row : query(QStringLiteral("PRAGMA table_info(") + table + QStringLiteral(");"))) {
+        if (row.text(u"name").value_or(QString()).toLower() == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SQLiteStore::migrateSchema()
+{
+    const bool hasGroupName = columnExists(QStringLiteral("Channels"), QStringLiteral("GroupName"));
+    const bool hasGroup = columnExists(QStringLiteral("Channels"), QStringLiteral("Group"));
+    if (hasGroup) {
+        if (!hasGroupName) {
+            execute(QStringLiteral("ALTER TABLE Channels ADD COLUMN GroupName TEXT NOT NULL DEFAULT '';"));
+        }
+        execute(QStringLiteral("UPDATE Channels SET GroupName = [Group] WHERE (GroupName IS NULL OR GroupName = '');"));
+    }
+
+    const bool hasChannelCount = columnExists(QStringLiteral("Teleprogram"), QStringLiteral("ChannelCount"));
+    const bool hasCount = columnExists(QStringLiteral("Teleprogram"), QStringLiteral("Count"));
+    if (!hasChannelCount) {
+        execute(QStringLiteral("ALTER TABLE Teleprogram ADD COLUMN ChannelCount INTEGER NOT NULL DEFAULT 0;"));
+    }
+    if (hasCount) {
+        execute(QStringLiteral(
+            "UPDATE Teleprogram SET ChannelCount = [Count] WHERE ChannelCount IS NULL OR ChannelCount = 0;"));
+    }
+
+    if (!columnExists(QStringLiteral("Teleprogram"), QStringLiteral("ProgramId"))) {
+        execute(QStringLiteral("ALTER TABLE Teleprogram ADD COLUMN ProgramId INTEGER NOT NULL DEFAULT 0;"));
+    }
+    if (!columnExists(QStringLiteral("Playlists"), QStringLiteral("SourceKind"))) {
+        execute(QStringLiteral("ALTER TABLE Playlists ADD COLUMN SourceKind INTEGER NOT NULL DEFAULT 0;"));
+    }
+
+    bool hasUniqueLinkIndex = false;
+    try {
+        hasUniqueLinkIndex = !query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='index' AND "
+                                                   "name='idx_teleprogram_link_unique';"))
+                                  .empty();
+    } catch (const DomainError&) {
+        // Dropped: the duplicates are deleted and the index made below.
+    }
+    if (!hasUniqueLinkIndex) {
+        execute(QStringLiteral(
+            "DELETE FROM Teleprogram WHERE Id NOT IN (SELECT MIN(Id) FROM Teleprogram GROUP BY Link);"));
+        execute(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS idx_teleprogram_link_unique ON Teleprogram(Link);"));
+    }
+}
+
+void SQLiteStore::transaction(const std::function<void()>& work)
+{
+    queue.sync([&] {
+        if (inTransaction) {
+            work();
+            return;
+        }
+        execute(QStringLiteral("BEGIN IMMEDIATE;"));
+        inTransaction = true;
+        // Rolls back unless committed; always drops the statements kept for the transaction.
+        struct Guard {
+            SQLiteStore& store;
+            bool committed = false;
+            ~Guard()
+            {
+                store.endTransaction();
+                if (!committed) {
+                    sqlite3_exec(store.db, "ROLLBACK;", nullptr, nullptr, nullptr);
+                }
+            }
+        } guard{*this};
+        work();
+        guard.store.endTransaction();
+        execute(QStringLiteral("COMMIT;"));
+        guard.committed = true;
+    });
+}
+
+void SQLiteStore::endTransaction()
+{
+    for (sqlite3_stmt* statement : std::as_const(transactionStatements)) {
+        sqlite3_finalize(statement);
+    }
+    transactionStatements.clear();
+    inTransaction = false;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The program's one SQLite connection.
+//
+// Threading: every call may come from any thread and blocks until its statement has finished.
+// Statements run one at a time on the serial queue "vexa.sqlite.queue", on the calling thread;
+// the connection is used from nowhere else. A transaction holds the queue for all of its
+// statements, so statements of other threads wait until it has committed or rolled back.
+// Failures: DomainError::persistence, with SQLite's message unless stated otherwise. A failed
+// statement leaves the connection usable.
+
+#include "data/SQLiteValue.h"
+
+#include "platform/async/SerialQueue.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using SQLiteParameters = std::vector<SQLiteValue>;
+
+class SQLiteStore final {
+public:
+    /// Opens or creates the database at `path`, creates the tables and brings older schemas up to
+    /// date. Throws DomainError::persistence("Cannot open sqlite database") when the file cannot be
+    /// opened, or the failing statement's error; no connection stays open then. A file that is no
+    /// database fails with SQLite's "file is not a database" and is left untouched.
+    explicit SQLiteStore(const QString& path);
+    ~SQLiteStore();
+    SQLiteStore(const SQLiteStore&) = delete;
+    SQLiteStore& operator=(const SQLiteStore&) = delete;
+
+    /// Runs one statement, binding `parameters` to its "?" placeholders in order.
+    void execute(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Runs one INSERT like execute() and returns the new row's id, read before any other
+    /// statement can run; 0 when the statement inserted no row (INSERT OR IGNORE of a duplicate).
+    qint64 insert(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Runs one statement and returns its rows in SQLite's order. Throws "Failed to prepare query"
+    /// when the text cannot be prepared, SQLite's message when a step fails (no partial result).
+    SQLiteRows query(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Whether `table` has `column`, ignoring case. `table` is a name of our own schema, never
+    /// outside input: anything but letters, digits and '_' throws.
+    bool columnExists(const QString& table, const QString& column);
+    /// Brings tables written by earlier versions up to the current schema; run by the constructor.
+    void migrateSchema();
+
+    /// Runs `work` inside one transaction (BEGIN IMMEDIATE ... COMMIT) while holding the queue.
+    /// Statements that `work` runs through this store go through at once; any exception rolls
+    /// everything back and is rethrown. Called inside a transaction, `work` joins it.
+    void transaction(const std::function<void()>& work);
+
+private:
+    struct Prepared {
+        sqlite3_stmt* statement = nullptr; // null for a text without a statement
+        bool cached = false;
+    };
+    class StatementGuard;
+
+    template <typename Step>
+    auto run(const QString& statement, const SQLiteParameters& parameters, bool isQuery, Step step);
+    Prepared prepare(const QString& statement, bool isQuery);
+    void endTransaction();
+    [[noreturn]] void fail() const;
+
+    sqlite3* db = nullptr; // absent only when no connection is open
+    platform::SerialQueue queue{QStringLiteral("vexa.sqlite.queue")};
+    // Guarded by queue. Statements prepared inside the open transaction, kept for reuse until it
+    // ends: a bulk insert prepares its statement once.
+    bool inTransaction = false;
+    QHash<QString, sqlite3_stmt*> transactionStatements;
+};

@@ -1,0 +1,309 @@
+#include "data/SQLiteRepositories.h"
+
+#include "core/DomainError.h"
+#include "platform/async/WaitForTask.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using platform::waitForTask;
+
+namespace {
+
+class Repositories : public ::testing::Test {
+protected:
+    Repositories()
+        : store(std::make_shared<SQLiteStore>(dir.file(QStringLiteral("Vexa.db3")))), repositories(store)
+    {
+    }
+
+    qint64 addPlaylist(const QString& name, PlaylistSourceKind kind = PlaylistSourceKind::m3u, const QString& link = {})
+    {
+        return waitForTask(repositories.insertPlaylist(Playlist{0, name, link, 0, kind}));
+    }
+
+    static Channel channel(const QString& name, const QString& group, const QString& streamUrl, qint64 playlistId,
+                           bool isFavourite = false, std::optional<QDateTime> played = std::nullopt)
+    {
+        return Channel{0, name, group, QStringLiteral("http://logo/") + name, streamUrl, isFavourite, played, playlistId};
+    }
+
+    qint64 channelCount() { return static_cast<qint64>(store->query(QStringLiteral("SELECT Id FROM Channels;")).size()); }
+
+    static QStringList namesOf(const QList<Channel>& channels)
+    {
+        QStringList names;
+        for (const Channel& c : channels) {
+            names.append(c.name);
+        }
+        return names;
+    }
+
+    TempDir dir;
+    std::shared_ptr<SQLiteStore> store;
+    SQLiteRepositories repositories;
+};
+
+} // namespace
+
+TEST_F(Repositories, QuotesAndApostrophesRoundTrip)
+{
+    const QString name = QStringLiteral("O'Brien's list");
+    const QString link = QStringLiteral("http://x/\"a\"?q='1'");
+    const qint64 id = addPlaylist(name, PlaylistSourceKind::file, link);
+    const QList<Playlist> playlists = waitForTask(repositories.fetchPlaylists());
+    ASSERT_EQ(playlists.size(), 1);
+    EXPECT_EQ(playlists[0], (Playlist{id, name, link, 0, PlaylistSourceKind::file}));
+
+    const Channel tricky = channel(QStringLiteral("Robert'); DROP TABLE Channels;--"), QStringLiteral("\"Quoted\" 'group'"),
+                                   QStringLiteral("http://s/it's.m3u8"), id);
+    waitForTask(repositories.insertChannels({tricky}));
+    const QList<Channel> stored = waitForTask(repositories.fetchChannelsInGroup(id, tricky.group));
+    ASSERT_EQ(stored.size(), 1);
+    Channel expected = tricky;
+    expected.id = stored[0].id;
+    EXPECT_EQ(stored[0], expected);
+}
+
+TEST_F(Repositories, PlaylistsAreInByteOrder)
+{
+    for (const char* name : {"abc", "Zed", "Abc"}) {
+        addPlaylist(QString::fromUtf8(name));
+    }
+    QStringList names;
+    for (const Playlist& playlist : waitForTask(repositories.fetchPlaylists())) {
+        names.append(playlist.name);
+    }
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Abc"), QStringLiteral("Zed"), QStringLiteral("abc")}));
+}
+
+TEST_F(Repositories, RenameAndCountChangeOnlyTheirColumn)
+{
+    const qint64 id = waitForTask(repositories.insertPlaylist(Playlist{99, QStringLiteral("Old"), QStringLiteral("http://p"), 4, PlaylistSourceKind::m3u}));
+    EXPECT_NE(id, 99);
+    waitForTask(repositories.renamePlaylist(Playlist{id, QStringLiteral("New"), QStringLiteral("ignored"), 0, PlaylistSourceKind::file}));
+    waitForTask(repositories.updatePlaylistCount(id, 12));
+    EXPECT_EQ(waitForTask(repositories.fetchPlaylists()),
+              (QList<Playlist>{{id, QStringLiteral("New"), QStringLiteral("http://p"), 12, PlaylistSourceKind::m3u}}));
+}
+
+TEST_F(Repositories, InsertedChannelsGetNewIdsAndKeepTheirPlayDate)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const QDateTime played = QDateTime::fromMSecsSinceEpoch(1700000000250, Qt::UTC);
+    Channel given = channel(QStringLiteral("A"), QStringLiteral("G"), QStringLiteral("http://a"), id, true, played);
+    given.id = 555;
+    waitForTask(repositories.insertChannels({given}));
+    waitForTask(repositories.insertChannels({}));
+    const QList<Channel> stored = waitForTask(repositories.fetchPlaylistChannels(id));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_NE(stored[0].id, 555);
+    EXPECT_EQ(stored[0].recentPlayDateTime, played);
+    EXPECT_TRUE(stored[0].isFavourite);
+}
+
+TEST_F(Repositories, InsertChannelsStoresNoRowWhenOneFails)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    store->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Channels WHEN NEW.Name = 'boom' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused row'); END;"));
+    QList<Channel> channels;
+    for (int i = 0; i < 10; ++i) {
+        channels.append(channel(QStringLiteral("c%1").arg(i), {}, QStringLiteral("http://c/%1").arg(i), id));
+    }
+    channels.insert(7, channel(QStringLiteral("boom"), {}, QStringLiteral("http://boom"), id));
+    try {
+        waitForTask(repositories.insertChannels(channels));
+        ADD_FAILURE() << "insert did not fail";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error, DomainError::persistence(QStringLiteral("refused row")));
+    }
+    EXPECT_EQ(channelCount(), 0);
+    channels.removeAt(7);
+    waitForTask(repositories.insertChannels(channels)); // the store is usable afterwards
+    EXPECT_EQ(channelCount(), 10);
+}
+
+TEST_F(Repositories, ReplacePlaylistChannelsSwapsRowsAndCount)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const qint64 other = addPlaylist(QStringLiteral("Other"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("old"), {}, QStringLiteral("http://old"), id),
+                                             channel(QStringLiteral("keep"), {}, QStringLiteral("http://keep"), other)}));
+    waitForTask(repositories.replacePlaylistChannels(
+        id, {channel(QStringLiteral("new1"), {}, QStringLiteral("http://n1"), id), channel(QStringLiteral("new2"), {}, QStringLiteral("http://n2"), id)},
+        2));
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchPlaylistChannels(id))), (QStringList{QStringLiteral("new1"), QStringLiteral("new2")}));
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchPlaylistChannels(other))), QStringList{QStringLiteral("keep")});
+    const QList<Playlist> playlists = waitForTask(repositories.fetchPlaylists()); // Other, P
+    EXPECT_EQ(playlists[0].count, 0);
+    EXPECT_EQ(playlists[1].count, 2);
+}
+
+TEST_F(Repositories, ReplacePlaylistChannelsKeepsOldRowsAndCountWhenAnInsertFails)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.updatePlaylistCount(id, 1));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("old"), {}, QStringLiteral("http://old"), id, true)}));
+    store->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Channels WHEN NEW.Name = 'boom' "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused row'); END;"));
+    EXPECT_THROW(waitForTask(repositories.replacePlaylistChannels(
+                     id, {channel(QStringLiteral("new"), {}, QStringLiteral("http://n"), id), channel(QStringLiteral("boom"), {}, QStringLiteral("http://b"), id)}, 2)),
+                 DomainError);
+    const QList<Channel> stored = waitForTask(repositories.fetchPlaylistChannels(id));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, QStringLiteral("old"));
+    EXPECT_TRUE(stored[0].isFavourite);
+    EXPECT_EQ(waitForTask(repositories.fetchPlaylists())[0].count, 1);
+}
+
+TEST_F(Repositories, FavouritesAndRecentWithEmptyGroupMeanEveryGroup)
+{
+    const qint64 a = addPlaylist(QStringLiteral("A"));
+    const qint64 b = addPlaylist(QStringLiteral("B"));
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    waitForTask(repositories.insertChannels({
+        channel(QStringLiteral("f1"), QStringLiteral("News"), QStringLiteral("http://1"), a, true, t),
+        channel(QStringLiteral("f2"), QStringLiteral("Films"), QStringLiteral("http://2"), b, true, t.addSecs(5)),
+        channel(QStringLiteral("plain"), QStringLiteral("News"), QStringLiteral("http://3"), b),
+    }));
+    const QStringList all{QStringLiteral("f1"), QStringLiteral("f2")};
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchFavourites(std::nullopt))), all);
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchFavourites(QString()))), all);
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchFavourites(QStringLiteral("Films")))), QStringList{QStringLiteral("f2")});
+    const QStringList newestFirst{QStringLiteral("f2"), QStringLiteral("f1")};
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchRecent(std::nullopt))), newestFirst);
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchRecent(QString()))), newestFirst);
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchRecent(QStringLiteral("News")))), QStringList{QStringLiteral("f1")});
+}
+
+TEST_F(Repositories, RecentIsLimitedToAHundred)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    QList<Channel> channels;
+    for (int i = 0; i < 130; ++i) {
+        channels.append(channel(QStringLiteral("c%1").arg(i), i % 2 ? QStringLiteral("Odd") : QStringLiteral("Even"),
+                                QStringLiteral("http://c/%1").arg(i), id, false, QDateTime::fromSecsSinceEpoch(i, Qt::UTC)));
+    }
+    channels.append(channel(QStringLiteral("never"), QStringLiteral("Odd"), QStringLiteral("http://never"), id));
+    for (int i = 0; i < 120; ++i) {
+        channels.append(channel(QStringLiteral("o%1").arg(i), QStringLiteral("Odd"), QStringLiteral("http://o/%1").arg(i), id,
+                                false, QDateTime::fromSecsSinceEpoch(1000 + i, Qt::UTC)));
+    }
+    waitForTask(repositories.insertChannels(channels));
+    const QList<Channel> recent = waitForTask(repositories.fetchRecent(std::nullopt));
+    ASSERT_EQ(recent.size(), 100);
+    EXPECT_EQ(recent.first().name, QStringLiteral("o119"));
+    const QList<Channel> odd = waitForTask(repositories.fetchRecent(QStringLiteral("Odd")));
+    EXPECT_EQ(odd.size(), 100);
+    EXPECT_EQ(waitForTask(repositories.fetchRecent(QStringLiteral("Even"))).size(), 65);
+}
+
+TEST_F(Repositories, GroupsLeaveOutEmptyNamesAndCountRows)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const qint64 other = addPlaylist(QStringLiteral("Other"));
+    waitForTask(repositories.insertChannels({
+        channel(QStringLiteral("1"), QStringLiteral("News"), QStringLiteral("http://same"), id),
+        channel(QStringLiteral("2"), QStringLiteral("News"), QStringLiteral("http://same"), id),
+        channel(QStringLiteral("3"), QStringLiteral("Films"), QStringLiteral("http://3"), id),
+        channel(QStringLiteral("4"), QString(), QStringLiteral("http://4"), id),
+        channel(QStringLiteral("5"), QStringLiteral("News"), QStringLiteral("http://5"), other),
+    }));
+    EXPECT_EQ(waitForTask(repositories.fetchGroups(id)),
+              (QList<ChannelGroup>{{QStringLiteral("Films"), 1}, {QStringLiteral("News"), 2}}));
+}
+
+TEST_F(Repositories, RecordRecentPlayStampsEveryCopyOrAddsOneChannel)
+{
+    const qint64 a = addPlaylist(QStringLiteral("A"));
+    const qint64 b = addPlaylist(QStringLiteral("B"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("x"), {}, QStringLiteral("http://shared"), a),
+                                             channel(QStringLiteral("y"), {}, QStringLiteral("http://shared"), b),
+                                             channel(QStringLiteral("z"), {}, QStringLiteral("http://SHARED"), b)}));
+    waitForTask(repositories.recordRecentPlay(QStringLiteral("http://shared"), QStringLiteral("ignored")));
+    const QList<Channel> stamped = waitForTask(repositories.fetchRecent(std::nullopt));
+    EXPECT_EQ(stamped.size(), 2);
+    EXPECT_EQ(channelCount(), 3);
+
+    waitForTask(repositories.recordRecentPlay(QStringLiteral("http://typed"), QStringLiteral("Typed")));
+    waitForTask(repositories.recordRecentPlay(QStringLiteral("http://typed"), QStringLiteral("Typed again")));
+    EXPECT_EQ(channelCount(), 4);
+    const QList<Channel> orphans = waitForTask(repositories.fetchPlaylistChannels(0));
+    ASSERT_EQ(orphans.size(), 1);
+    EXPECT_EQ(orphans[0].name, QStringLiteral("Typed"));
+    EXPECT_EQ(orphans[0].group, QString());
+    EXPECT_EQ(orphans[0].imageUrl, QString());
+    EXPECT_FALSE(orphans[0].isFavourite);
+    EXPECT_TRUE(orphans[0].recentPlayDateTime.has_value());
+}
+
+TEST_F(Repositories, UpdateChannelChangesFieldsButNotItsPlaylist)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id, false,
+                                                     QDateTime::fromSecsSinceEpoch(5, Qt::UTC))}));
+    Channel stored = waitForTask(repositories.fetchAllChannels())[0];
+    Channel changed = stored;
+    changed.name = QStringLiteral("B");
+    changed.isFavourite = true;
+    changed.recentPlayDateTime.reset();
+    changed.parentPlaylistId = 77;
+    waitForTask(repositories.updateChannel(changed));
+    changed.parentPlaylistId = id;
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), QList<Channel>{changed});
+
+    Channel unsaved = changed;
+    unsaved.id = 0;
+    unsaved.name = QStringLiteral("C");
+    waitForTask(repositories.updateChannel(unsaved));
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), QList<Channel>{changed});
+}
+
+TEST_F(Repositories, DeletePlaylistRemovesOnlyItsChannels)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const qint64 other = addPlaylist(QStringLiteral("Other"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("fav"), {}, QStringLiteral("http://1"), id, true),
+                                             channel(QStringLiteral("x"), {}, QStringLiteral("http://2"), id),
+                                             channel(QStringLiteral("keep"), {}, QStringLiteral("http://3"), other)}));
+    waitForTask(repositories.recordRecentPlay(QStringLiteral("http://typed"), QStringLiteral("typed")));
+    waitForTask(repositories.deletePlaylist(Playlist{id, QStringLiteral("P"), QString(), 0, PlaylistSourceKind::m3u}));
+    EXPECT_EQ(namesOf(waitForTask(repositories.fetchAllChannels())), (QStringList{QStringLiteral("keep"), QStringLiteral("typed")}));
+    ASSERT_EQ(waitForTask(repositories.fetchPlaylists()).size(), 1);
+}
+
+TEST_F(Repositories, InsertSourceOfAStoredLinkReturnsZeroAndChangesNothing)
+{
+    const qint64 first = waitForTask(repositories.insertSource(TeleProgramSource{0, 0, QStringLiteral("http://g"), QStringLiteral("Guide"), 40}));
+    waitForTask(repositories.insertSource(TeleProgramSource{0, 0, QStringLiteral("http://h"), QStringLiteral("Other"), 1}));
+    EXPECT_GT(first, 0);
+    EXPECT_EQ(waitForTask(repositories.insertSource(TeleProgramSource{0, 0, QStringLiteral("http://g"), QStringLiteral("Renamed"), 9})), 0);
+    const QList<TeleProgramSource> sources = waitForTask(repositories.fetchSources());
+    ASSERT_EQ(sources.size(), 2);
+    EXPECT_EQ(sources[0], (TeleProgramSource{first, 0, QStringLiteral("http://g"), QStringLiteral("Guide"), 40}));
+}
+
+TEST_F(Repositories, UpdateAndDeleteSource)
+{
+    const qint64 id = waitForTask(repositories.insertSource(TeleProgramSource{0, 0, QStringLiteral("http://g"), QStringLiteral("Guide"), 40}));
+    waitForTask(repositories.updateSource(TeleProgramSource{id, 5, QStringLiteral("http://changed"), QStringLiteral("New"), 41}));
+    EXPECT_EQ(waitForTask(repositories.fetchSources()), (QList<TeleProgramSource>{{id, 0, QStringLiteral("http://g"), QStringLiteral("New"), 41}}));
+    waitForTask(repositories.deleteSource(TeleProgramSource{id, 0, QString(), QString(), 0}));
+    EXPECT_TRUE(waitForTask(repositories.fetchSources()).isEmpty());
+}
+
+TEST_F(Repositories, UnexpectedStoredValuesReadAsDefaults)
+{
+    store->execute(QStringLiteral("INSERT INTO Playlists (Id, Name, Link, Count, SourceKind) VALUES (1, 'P', 'l', 'many', 7);"));
+    store->execute(QStringLiteral("INSERT INTO Channels (Name, GroupName, ImageUrl, StreamUrl, IsFavourite, RecentPlayDateTime, "
+                                  "ParentPlaylistId) VALUES ('c', 'g', '', 'http://c', 2, NULL, 1);"));
+    const QList<Playlist> playlists = waitForTask(repositories.fetchPlaylists());
+    ASSERT_EQ(playlists.size(), 1);
+    EXPECT_EQ(playlists[0].sourceKind, PlaylistSourceKind::m3u);
+    EXPECT_EQ(playlists[0].count, 0);
+    const QList<Channel> channels = waitForTask(repositories.fetchAllChannels());
+    ASSERT_EQ(channels.size(), 1);
+    EXPECT_FALSE(channels[0].isFavourite);
+    EXPECT_FALSE(channels[0].recentPlayDateTime.has_value());
+}
