@@ -1,0 +1,229 @@
+#include "Fixtures.h"
+#include "core/DomainError.h"
+#include "net/XMLTVParser.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi = 0, int s = 0)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+DomainError parseError(XMLTVParser& parser, const QString& text)
+{
+    try {
+        parser.parse(text);
+    } catch (const DomainError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "no error";
+    return DomainError::validation({});
+}
+
+} // namespace
+
+TEST(XMLTVParseDate, Forms)
+{
+    struct Case {
+        const char* text;
+        std::optional<QDateTime> expected;
+    };
+    const Case cases[] = {
+        {"20240101120000 +0100", utc(2024, 1, 1, 11)},
+        {"20240101120000+0100", utc(2024, 1, 1, 11)},
+        {"20240101120000", utc(2024, 1, 1, 12)},
+        {" \t20240101120000 -0330\n", utc(2024, 1, 1, 15, 30)},
+        {"20240101120000  +0100", utc(2024, 1, 1, 11)},
+        {"2024 0101 120000", utc(2024, 1, 1, 12)},
+        {"19700101000000 +0000", QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)},
+        {"20240229235959", utc(2024, 2, 29, 23, 59, 59)},
+        {"20000229000000", utc(2000, 2, 29, 0)},
+        {"20231231233000 -0100", utc(2024, 1, 1, 0, 30)},
+        {"202401011200", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"20230229120000", std::nullopt},
+        {"21000229120000", std::nullopt},
+        {"20240230120000", std::nullopt},
+        {"20241301120000", std::nullopt},
+        {"20240100120000", std::nullopt},
+        {"20240101240000", std::nullopt},
+        {"20240101126000", std::nullopt},
+        {"20240101120060", std::nullopt},
+        {"00000101000000", std::nullopt},
+        {"20240101120000 +01", std::nullopt},
+        {"20240101120000 +2400", std::nullopt},
+        {"20240101120000 +0160", std::nullopt},
+        {"20240101120000 GMT", std::nullopt},
+        {"20240101120000 Z", std::nullopt},
+        {"2024-01-01 12:00:00", std::nullopt},
+        {"20240101120000 +0100 x", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(XMLTVParser::parseDate(QString::fromUtf8(c.text)), c.expected) << '"' << c.text << '"';
+    }
+}
+
+TEST(XMLTVParser, SmallGuide)
+{
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(fixtureText(QStringLiteral("xmltv/small-guide.xml")));
+
+    const QList<TvChannelItem> channels{
+        {QStringLiteral("first.ru"), QStringLiteral("Первый каналChannel One"), QStringLiteral("http://first.example"),
+         QStringLiteral("http://logo.example/first.png")},
+        {QStringLiteral("news"), QStringLiteral("News 24"), QString(), QStringLiteral("http://logo.example/news.png")},
+    };
+    EXPECT_EQ(guide.channels, channels);
+
+    ASSERT_EQ(guide.programs.size(), 3);
+    const TvProgramItem& first = guide.programs[0];
+    EXPECT_EQ(first.channelId, QStringLiteral("first.ru"));
+    EXPECT_EQ(first.start, utc(2024, 1, 1, 11));
+    EXPECT_EQ(first.stop, utc(2024, 1, 1, 12));
+    EXPECT_EQ(first.title, QStringLiteral("Новости"));
+    EXPECT_EQ(first.category, QStringLiteral("NewsPolitics"));
+    EXPECT_EQ(first.icon, QStringLiteral("http://img.example/p1.jpg"));
+
+    const TvProgramItem& second = guide.programs[1];
+    EXPECT_EQ(second.start, utc(2024, 1, 1, 12));
+    EXPECT_EQ(second.stop, utc(2024, 1, 1, 14));
+    EXPECT_EQ(second.title, QStringLiteral("Tom & Jerry, again"));
+    EXPECT_EQ(second.description, QStringLiteral("Cats <and> mice"));
+    EXPECT_EQ(second.category, QString());
+    EXPECT_EQ(second.icon, QString());
+
+    // Text after a child element's end is not the title's.
+    EXPECT_EQ(guide.programs[2].title, QStringLiteral("Kept"));
+}
+
+TEST(XMLTVParser, RunsOfOneElementAreJoinedBeforeTrimming)
+{
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(fixtureText(QStringLiteral("xmltv/small-guide.xml")));
+    ASSERT_FALSE(guide.programs.isEmpty());
+    EXPECT_EQ(guide.programs[0].description, QStringLiteral("line one\nline two"));
+    EXPECT_EQ(guide.programs[1].title, QStringLiteral("Tom & Jerry, again"));
+}
+
+TEST(XMLTVParser, ProgrammeWithoutChannelSendsItsIconToTheChannel)
+{
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(fixtureText(QStringLiteral("xmltv/programme-without-channel.xml")));
+    ASSERT_EQ(guide.programs.size(), 1);
+    EXPECT_EQ(guide.programs[0].icon, QString());
+    EXPECT_EQ(guide.programs[0].channelId, QString());
+    // The channel icon text is reset only at the next channel's start.
+    ASSERT_EQ(guide.channels.size(), 2);
+    EXPECT_EQ(guide.channels[1].icon, QString());
+}
+
+TEST(XMLTVParser, BrokenInputFailsWithTheReadersDescriptionAndKeepsNothing)
+{
+    struct Case {
+        const char* fixture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"xmltv/unclosed-root.xml", "no element found"},
+        {"xmltv/mismatched-tag.xml", "mismatched tag"},
+        {"xmltv/undefined-entity.xml", "undefined entity"},
+        {"xmltv/entity-expansion-bomb.xml",
+         "limit on input amplification factor (from DTD and entities) breached"},
+    };
+    XMLTVParser parser;
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseError(parser, fixtureText(QString::fromLatin1(c.fixture))),
+                  DomainError::parsing(QString::fromLatin1(c.message)))
+            << c.fixture;
+    }
+    EXPECT_EQ(parseError(parser, QString()), DomainError::parsing("no element found"));
+    EXPECT_EQ(parseError(parser, QString::fromLatin1("\x01\x02\xff binary", 10)),
+              DomainError::parsing("not well-formed (invalid token)"));
+
+    // A parse after failures gives what a new object gives.
+    const QString text = fixtureText(QStringLiteral("xmltv/small-guide.xml"));
+    const TvProgram again = parser.parse(text);
+    const TvProgram fresh = XMLTVParser().parse(text);
+    EXPECT_EQ(again.channels, fresh.channels);
+    ASSERT_EQ(again.programs.size(), fresh.programs.size());
+    for (qsizetype i = 0; i < again.programs.size(); ++i) {
+        EXPECT_NE(again.programs[i].id, fresh.programs[i].id);
+        EXPECT_EQ(again.programs[i].title, fresh.programs[i].title);
+        EXPECT_EQ(again.programs[i].start, fresh.programs[i].start);
+    }
+}
+
+TEST(XMLTVParser, ExternalEntitiesAreNeverReadAndDeclaredEncodingsDoNotOverrideTheText)
+{
+    struct Case {
+        const char* fixture;
+        const char* displayName;
+    };
+    const Case cases[] = {
+        {"xmltv/external-entity.xml", "beforeafter"},
+        {"xmltv/declared-latin1.xml", "Россия 1"},
+    };
+    XMLTVParser parser;
+    for (const Case& c : cases) {
+        const TvProgram guide = parser.parse(fixtureText(QString::fromLatin1(c.fixture)));
+        ASSERT_EQ(guide.channels.size(), 1) << c.fixture;
+        EXPECT_EQ(guide.channels[0].displayName.toStdString(), c.displayName) << c.fixture;
+    }
+}
+
+TEST(XMLTVParser, TextThatIsNoUnicodeFailsToEncode)
+{
+    XMLTVParser parser;
+    QString text = QStringLiteral("<tv><channel id=\"a\"><display-name>x</display-name></channel></tv>");
+    text.insert(30, QChar(0xD800)); // an unpaired surrogate
+    EXPECT_EQ(parseError(parser, text), DomainError::parsing("XML decode failed"));
+}
+
+TEST(XMLTVParser, DocumentOfAnotherKindIsAnEmptyGuide)
+{
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(fixtureText(QStringLiteral("xmltv/not-xmltv.xml")));
+    EXPECT_TRUE(guide.channels.isEmpty());
+    EXPECT_TRUE(guide.programs.isEmpty());
+}
+
+TEST(XMLTVParser, LinesOfMegabytes)
+{
+    const QString longTitle(1500 * 1024, u'й');
+    QString text = QStringLiteral("<tv><programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\"><title>")
+        + longTitle + QStringLiteral("</title><desc>") + QString(1500 * 1024, u'd')
+        + QStringLiteral("</desc></programme></tv>");
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(text);
+    ASSERT_EQ(guide.programs.size(), 1);
+    EXPECT_EQ(guide.programs[0].title, longTitle);
+    EXPECT_EQ(guide.programs[0].description.size(), 1500 * 1024);
+}
+
+TEST(XMLTVParser, OneSharedObjectParsesFromManyThreads)
+{
+    const QString text = fixtureText(QStringLiteral("xmltv/small-guide.xml"));
+    XMLTVParser parser;
+    const TvProgram reference = parser.parse(text);
+    std::vector<std::thread> threads;
+    std::atomic<int> mismatches{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                const TvProgram guide = parser.parse(text);
+                if (guide.channels != reference.channels || guide.programs.size() != reference.programs.size()) {
+                    ++mismatches;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches.load(), 0);
+}
