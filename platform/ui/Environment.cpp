@@ -43,7 +43,7 @@ bool Environment::isOpenableURL(const QUrl& url)
     }
     const QString scheme = url.scheme().toLower();
     if (scheme == u"mailto") {
-        return !url.path().isEmpty();
+        return !url.path().isEmpty() || url.hasQuery(); // "mailto:?body=..." leaves the recipient to the user
     }
     return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }

@@ -1,0 +1,44 @@
+#include "app/StoreReviewHelper.h"
+
+#include "platform/services/StoreReview.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace StoreReviewHelper {
+namespace {
+
+bool isApplicationWindow(const QWidget* widget)
+{
+    return widget->windowType() == Qt::Window;
+}
+
+} // namespace
+
+QWidget* reviewWindow()
+{
+    QList<QWidget*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible()) {
+            shown.append(widget);
+        }
+    }
+    for (QWidget* widget : shown) {
+        if (isApplicationWindow(widget) && widget->isActiveWindow()) {
+            return widget;
+        }
+    }
+    if (!shown.isEmpty() && isApplicationWindow(shown.first())) {
+        return shown.first();
+    }
+    return nullptr;
+}
+
+void requestReview()
+{
+    if (QWidget* window = reviewWindow()) {
+        platform::services::requestStoreReview(window);
+    }
+}
+
+} // namespace StoreReviewHelper

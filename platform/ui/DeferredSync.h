@@ -1,0 +1,40 @@
+#pragma once
+// Runs a screen's sync once on the next event-loop turn however often it is invalidated, and again
+// whenever the locale of the screen's environment changes.
+//
+// Threading: main thread only.
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+
+class QWidget;
+
+namespace platform::ui {
+
+class Environment;
+
+class DeferredSync : public QObject {
+public:
+    /// `screen` owns this object; `sync` brings the screen's widgets in line with its state.
+    DeferredSync(QWidget* screen, std::function<void()> sync);
+
+    /// Schedules one run of sync; calls before that run add nothing.
+    void invalidate();
+    /// Runs a pending sync now (tests, and screens that must be in line before they are shown).
+    void flush();
+
+private:
+    void run();
+
+    QWidget* screen_;
+    std::function<void()> sync_;
+    QPointer<Environment> environment_;
+    bool pending_ = false;
+};
+
+/// The text of `key` in `table` for the locale of `widget`'s environment.
+QString localized(const QWidget* widget, const QString& key, const QString& table = {});
+
+} // namespace platform::ui

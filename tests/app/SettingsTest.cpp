@@ -1,0 +1,170 @@
+#include "AppTestDoubles.h"
+#include "InMemoryPreferences.h"
+#include "ScreenWindow.h"
+#include "app/AppLocale.h"
+#include "app/SettingsView.h"
+#include "app/SettingsViewModel.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/NavigationStack.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::ui::Picker;
+using platform::ui::ToggleRow;
+
+namespace {
+
+struct SettingsFixture {
+    SettingsViewModel* makeViewModel() { return new SettingsViewModel(preferences, analytics); }
+
+    std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+};
+
+} // namespace
+
+TEST(SettingsViewModel, StartsFromTheStoredLockAndLanguage)
+{
+    SettingsFixture f;
+    f.preferences->pinProtect = true;
+    f.preferences->language = QStringLiteral("ru");
+    std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
+    EXPECT_TRUE(model->isPinProtect());
+    EXPECT_EQ(model->selectedLanguageCode(), QStringLiteral("ru"));
+    ASSERT_EQ(model->items().size(), 4);
+    EXPECT_EQ(model->itemsInSection(SettingsSection::main).size(), 2);
+    EXPECT_EQ(model->itemsInSection(SettingsSection::legal).first().action, SettingsAction::openPrivacy);
+    EXPECT_EQ(rawValue(SettingsSection::legal), QStringLiteral("Legal"));
+}
+
+TEST(SettingsViewModel, TurningTheLockOnIsReportedAndTurningItOffIsNot)
+{
+    SettingsFixture f;
+    std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
+    model->setPinProtect(true);
+    EXPECT_TRUE(f.preferences->pinProtect);
+    EXPECT_TRUE(model->isPinProtect());
+    model->setPinProtect(false);
+    EXPECT_FALSE(f.preferences->pinProtect);
+    EXPECT_FALSE(model->isPinProtect());
+    EXPECT_EQ(f.analytics->names(), QStringList{QStringLiteral("pin_protect_on")});
+}
+
+TEST(SettingsViewModel, BlankLanguageCodeMeansTheSystemLanguage)
+{
+    SettingsFixture f;
+    std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
+    model->setLanguage(QStringLiteral(" ru\n"));
+    EXPECT_EQ(f.preferences->language, QStringLiteral("ru"));
+    EXPECT_EQ(model->selectedLanguageCode(), QStringLiteral("ru"));
+    model->setLanguage(QStringLiteral(" \t "));
+    EXPECT_FALSE(f.preferences->language.has_value());
+    EXPECT_TRUE(model->selectedLanguageCode().isEmpty());
+    model->setLanguage(QStringLiteral("de"));
+    model->setLanguage(QString());
+    EXPECT_FALSE(f.preferences->language.has_value());
+}
+
+TEST(SettingsViewModel, TermsPageIsRussianOnlyForRussian)
+{
+    SettingsFixture f;
+    std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
+    const QUrl russian = [&] {
+        model->setLanguage(QStringLiteral("ru"));
+        return model->termsOfUseURL();
+    }();
+    for (const char* code : {"uk", "de", "en"}) {
+        model->setLanguage(QString::fromLatin1(code));
+        EXPECT_NE(model->termsOfUseURL(), russian) << code;
+    }
+    model->setLanguage(QStringLiteral("ru-RU"));
+    EXPECT_EQ(model->termsOfUseURL(), russian);
+    EXPECT_EQ(model->privacyPolicyURL().scheme(), QStringLiteral("https"));
+}
+
+TEST(SettingsView, LanguageNamesAreTheLanguagesOwnCapitalised)
+{
+    struct Case {
+        const char* code;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"ru", QStringLiteral("Русский")},
+        {"en", QStringLiteral("English")},
+        {"zh-CN", QStringLiteral("简体中文")},
+        {"de", QStringLiteral("Deutsch")},
+        {"uk", QStringLiteral("Українська")},
+        {"qq", QStringLiteral("Qq")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SettingsView::languageDisplayName(QString::fromLatin1(c.code)), c.expected) << c.code;
+    }
+}
+
+TEST(SettingsView, MailLinkCarriesTheEncodedSubject)
+{
+    const QUrl url = SettingsView::supportMailURL();
+    EXPECT_EQ(url.scheme(), QStringLiteral("mailto"));
+    EXPECT_TRUE(url.toString(QUrl::FullyEncoded).endsWith(QStringLiteral("?subject=Vexa%20iOS")));
+}
+
+TEST(SettingsView, RowsOpenTheirPagesAndOnlyMailIsReported)
+{
+    SettingsFixture f;
+    ScreenWindow window;
+    auto* model = f.makeViewModel();
+    window.show(new SettingsView(model));
+    QTest::mouseClick(window.find(QStringLiteral("settingsItem.settings.item.privacy_policy")), Qt::LeftButton);
+    QTest::mouseClick(window.find(QStringLiteral("settingsItem.settings.item.terms_of_use")), Qt::LeftButton);
+    EXPECT_TRUE(f.analytics->events.isEmpty());
+    QTest::mouseClick(window.find(QStringLiteral("settingsItem.settings.item.contact_developer")), Qt::LeftButton);
+    EXPECT_EQ(f.analytics->names(), QStringList{QStringLiteral("write_to_dev")});
+    ASSERT_EQ(window.openedUrls.size(), 3);
+    EXPECT_EQ(window.openedUrls[0], model->privacyPolicyURL());
+    EXPECT_EQ(window.openedUrls[1], model->termsOfUseURL());
+    EXPECT_EQ(window.openedUrls[2], SettingsView::supportMailURL());
+}
+
+TEST(SettingsView, LockSwitchStoresTheFlag)
+{
+    SettingsFixture f;
+    ScreenWindow window;
+    window.show(new SettingsView(f.makeViewModel()));
+    auto* row = window.find<ToggleRow>(QStringLiteral("pinProtectToggle"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->toggle()->isChecked());
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    EXPECT_TRUE(f.preferences->pinProtect);
+    EXPECT_EQ(f.analytics->names(), QStringList{QStringLiteral("pin_protect_on")});
+    QTest::mouseClick(row->toggle(), Qt::LeftButton);
+    EXPECT_FALSE(f.preferences->pinProtect);
+    EXPECT_EQ(f.analytics->events.size(), 1);
+}
+
+TEST(SettingsView, LanguagePickerOffersTheSystemThenEveryLanguageAndSwitchesTheTexts)
+{
+    SettingsFixture f;
+    ScreenWindow window;
+    window.show(new SettingsView(f.makeViewModel()));
+    auto* picker = window.find<Picker>(QStringLiteral("languagePicker"));
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->options().size(), 90);
+    EXPECT_EQ(picker->options().first().title, QStringLiteral("System"));
+    EXPECT_EQ(picker->options().at(2).value.toString(), QStringLiteral("ru"));
+
+    QTest::mouseClick(picker, Qt::LeftButton);
+    ASSERT_NE(picker->menu(), nullptr);
+    picker->menu()->actions().at(2)->trigger();
+    EXPECT_EQ(f.preferences->language, QStringLiteral("ru"));
+
+    // The host answers the language notice by handing the window the resolved locale.
+    window.environment->setLocale(AppLocale::resolve(*f.preferences));
+    ScreenWindow::settle();
+    EXPECT_EQ(window.find<QLabel>(QStringLiteral("navigationTitle"))->text(), QStringLiteral("Настройки"));
+    EXPECT_EQ(picker->options().first().title, QStringLiteral("Системный"));
+    EXPECT_EQ(picker->currentValue().toString(), QStringLiteral("ru"));
+}
