@@ -1,0 +1,320 @@
+#include "net/TeleprogramService.h"
+
+#include "core/DomainError.h"
+#include "net/ConsoleLine.h"
+#include "net/Gunzip.h"
+#include "net/TextDecoding.h"
+#include "platform/async/Background.h"
+#include "platform/foundation/Redaction.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/foundation/TextTrimming.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+namespace {
+
+double currentSeconds()
+{
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+bool isFresh(double savedAt, double now)
+{
+    // Written so that a save time that is not a number is never fresh.
+    return now - savedAt < TeleprogramService::cacheLifetime;
+}
+
+/// The shortest text that reads back to the same double, with a digit after the point.
+QString savedAtText(double savedAt)
+{
+    QString text = QString::number(savedAt, 'f', QLocale::FloatingPointShortest);
+    if (std::isfinite(savedAt) && !text.contains(u'.')) {
+        text += QStringLiteral(".0");
+    }
+    return text;
+}
+
+std::optional<double> readSavedAt(QStringView text)
+{
+    const QByteArray bytes = text.toUtf8();
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (begin != end && *begin == '+') {
+        ++begin;
+    }
+    double value = 0;
+    const auto [stop, error] = std::from_chars(begin, end, value);
+    if (begin == end || error != std::errc() || stop != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QString describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DomainError& e) {
+        return e.description();
+    } catch (const NetworkError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString counts(const TvProgram& program)
+{
+    return QStringLiteral("каналов: %1, программ: %2").arg(program.channels.size()).arg(program.programs.size());
+}
+
+} // namespace
+
+TeleprogramService::TeleprogramService(std::shared_ptr<NetworkClient> networkClient, std::shared_ptr<EPGParsing> parser,
+                                       qint64 inflateLimit)
+    : networkClient(std::move(networkClient)), parser(std::move(parser)), inflateLimit(inflateLimit)
+{
+}
+
+QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCallback progress,
+                                                       DownloadedCallback downloaded, ByteCountCallback byteCount)
+{
+    const QString shown = platform::redactedUrl(url);
+    net::writeConsoleLine(QStringLiteral("[EPG] Загрузка: ") + shown);
+    const double now = currentSeconds();
+
+    if (std::optional<CachedEPG> copy = memoryCopy(url); copy && isFresh(copy->cachedAt, now)) {
+        net::writeConsoleLine(QStringLiteral("[EPG] Из кэша (память): %1, %2").arg(shown, counts(copy->program)));
+        co_return std::move(copy->program);
+    }
+    if (auto file = co_await readDiskCacheInBackground(url)) {
+        net::writeConsoleLine(
+            QStringLiteral("[EPG] Из кэша (диск, после перезапуска): %1, %2").arg(shown, counts(file->first)));
+        storeInMemory(url, file->first, file->second);
+        co_return std::move(file->first);
+    }
+
+    const QUrl address(url, QUrl::StrictMode);
+    if (url.isEmpty() || !address.isValid()) {
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + shown);
+        throw DomainError::validation(QStringLiteral("Invalid epg url"));
+    }
+
+    std::exception_ptr downloadError;
+    QString text;
+    try {
+        QByteArray data;
+        if (progress) {
+            data = co_await networkClient->streamData(address, progress, byteCount);
+        } else if (byteCount) {
+            data = co_await networkClient->streamData(address, [](double) {}, byteCount);
+        } else {
+            data = co_await networkClient->fetchData(address);
+        }
+        if (downloaded) {
+            downloaded();
+        }
+        auto unpack = [this, url, data = std::move(data)] { return unpackedText(url, data); };
+        text = co_await platform::runInBackground(std::move(unpack));
+    } catch (...) {
+        downloadError = std::current_exception();
+    }
+    if (downloadError) {
+        // Fallback A: any memory copy, else a fresh file that another load wrote meanwhile.
+        const QString reason = describe(downloadError);
+        if (std::optional<CachedEPG> copy = memoryCopy(url)) {
+            net::writeConsoleLine(
+                QStringLiteral("[EPG] Сеть недоступна, открыта старая версия: %1 — %2").arg(shown, reason));
+            co_return std::move(copy->program);
+        }
+        if (auto file = co_await readDiskCacheInBackground(url)) {
+            net::writeConsoleLine(
+                QStringLiteral("[EPG] Сеть недоступна, открыта версия с диска: %1 — %2").arg(shown, reason));
+            storeInMemory(url, file->first, file->second);
+            co_return std::move(file->first);
+        }
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка загрузки/распаковки: %1 — %2").arg(shown, reason));
+        std::rethrow_exception(downloadError);
+    }
+
+    std::exception_ptr parseError;
+    TvProgram program;
+    try {
+        auto parse = [this, &text] { return parser->parse(text); };
+        program = co_await platform::runInBackground(std::move(parse));
+    } catch (...) {
+        parseError = std::current_exception();
+    }
+    if (parseError) {
+        // Fallback B: any memory copy; the file cache is not consulted.
+        const QString reason = describe(parseError);
+        if (std::optional<CachedEPG> copy = memoryCopy(url)) {
+            net::writeConsoleLine(
+                QStringLiteral("[EPG] Ошибка разбора, открыта старая версия: %1 — %2").arg(shown, reason));
+            co_return std::move(copy->program);
+        }
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка разбора XML: %1 — %2").arg(shown, reason));
+        std::rethrow_exception(parseError);
+    }
+
+    if (program.channels.isEmpty() && program.programs.isEmpty()) {
+        net::writeConsoleLine(QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + shown);
+    } else {
+        net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(shown, counts(program)));
+    }
+    storeInMemory(url, program, now);
+    auto write = [url, text = std::move(text), now] { writeDiskCache(url, text, now); };
+    co_await platform::runInBackground(std::move(write));
+    co_return program;
+}
+
+void TeleprogramService::invalidateProgram(const QString& url)
+{
+    {
+        std::lock_guard guard(cacheLock);
+        cache.remove(url);
+    }
+    if (const std::optional<QString> directory = cacheDirectory()) {
+        QFile::remove(*directory + u'/' + epgCacheFileName(url));
+    }
+}
+
+std::optional<QString> TeleprogramService::cacheDirectory()
+{
+    const QString caches = platform::sandbox::cachesDirectory();
+    if (caches.isEmpty()) {
+        return std::nullopt;
+    }
+    return caches + QStringLiteral("/EPGCache");
+}
+
+std::optional<std::pair<TvProgram, double>> TeleprogramService::readDiskCache(const QString& url) const
+{
+    const std::optional<QString> directory = cacheDirectory();
+    if (!directory) {
+        return std::nullopt;
+    }
+    QFile file(*directory + u'/' + epgCacheFileName(url));
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return std::nullopt;
+    }
+    // A line feed is never part of a longer UTF-8 sequence: the two parts decode on their own.
+    const qsizetype lineEnd = bytes.indexOf('\n');
+    const QByteArrayView head = lineEnd < 0 ? QByteArrayView(bytes) : QByteArrayView(bytes).first(lineEnd);
+    const QByteArrayView rest = lineEnd < 0 ? QByteArrayView() : QByteArrayView(bytes).sliced(lineEnd + 1);
+    const std::optional<QString> firstLine = net::decodeUtf8Text(head);
+    if (!firstLine) {
+        return std::nullopt;
+    }
+    static constexpr QStringView prefix = u"cachedAt:";
+    const QStringView trimmed = platform::trimmedView(*firstLine, platform::TrimSet::whitespaces);
+    if (!trimmed.startsWith(prefix)) {
+        return std::nullopt;
+    }
+    const std::optional<double> savedAt = readSavedAt(trimmed.sliced(prefix.size()));
+    if (!savedAt || !isFresh(*savedAt, currentSeconds())) {
+        return std::nullopt;
+    }
+    const std::optional<QString> text = net::decodeUtf8Text(rest);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        return std::pair(parser->parse(*text), *savedAt);
+    } catch (const DomainError&) {
+        return std::nullopt;
+    }
+}
+
+void TeleprogramService::writeDiskCache(const QString& url, const QString& text, double savedAt)
+{
+    const std::optional<QString> directory = cacheDirectory();
+    if (!directory) {
+        return;
+    }
+    QDir().mkpath(*directory);
+    // Written aside and renamed: a crash or a full disk leaves the earlier file as it was.
+    QSaveFile file(*directory + u'/' + epgCacheFileName(url));
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    const QByteArray head = QStringLiteral("cachedAt:%1\n").arg(savedAtText(savedAt)).toUtf8();
+    const QByteArray body = text.toUtf8();
+    // commit() alone misses an error of the last flush and would rename a short file into place.
+    if (file.write(head) != head.size() || file.write(body) != body.size() || !file.flush()) {
+        file.cancelWriting();
+    }
+    file.commit();
+}
+
+void TeleprogramService::storeInMemory(const QString& url, TvProgram program, double cachedAt)
+{
+    std::lock_guard guard(cacheLock);
+    cache.insert(url, CachedEPG{std::move(program), cachedAt});
+}
+
+QString TeleprogramService::epgCacheFileName(const QString& url)
+{
+    quint64 hash = 5381;
+    for (const char byte : url.toUtf8()) {
+        hash = hash * 33 + quint64(static_cast<unsigned char>(byte));
+    }
+    return QString::number(hash, 16);
+}
+
+bool TeleprogramService::isGzip(QByteArrayView data)
+{
+    return data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0x1F
+        && static_cast<unsigned char>(data[1]) == 0x8B;
+}
+
+QString TeleprogramService::gunzipText(QByteArrayView data) const
+{
+    const QByteArray bytes = net::gunzip(data, inflateLimit);
+    if (std::optional<QString> text = net::decodeUtf8Text(bytes)) {
+        return std::move(*text);
+    }
+    return QString::fromLatin1(bytes);
+}
+
+std::optional<TeleprogramService::CachedEPG> TeleprogramService::memoryCopy(const QString& url) const
+{
+    std::lock_guard guard(cacheLock);
+    const auto found = cache.constFind(url);
+    if (found == cache.constEnd()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+QCoro::Task<std::optional<std::pair<TvProgram, double>>>
+TeleprogramService::readDiskCacheInBackground(QString url) const
+{
+    auto read = [this, url] { return readDiskCache(url); };
+    co_return co_await platform::runInBackground(std::move(read));
+}
+
+QString TeleprogramService::unpackedText(const QString& url, const QByteArray& data) const
+{
+    if (url.toLower().endsWith(QStringLiteral(".gz")) || isGzip(data)) {
+        return gunzipText(data);
+    }
+    if (std::optional<QString> text = net::decodeUtf8Text(data)) {
+        return std::move(*text);
+    }
+    throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
+}
