@@ -106,7 +106,9 @@ auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode deco
     -> QCoro::Task<std::invoke_result_t<Decode&, const QByteArray&>>
 {
     const QByteArray body = co_await client->fetchData(url);
-    co_return co_await platform::runInBackground([body, decode] { return decode(body); });
+    // Named: GCC 12 destroys a capturing lambda temporary inside a co_await expression twice.
+    auto decodeBody = [body, decode] { return decode(body); };
+    co_return co_await platform::runInBackground(std::move(decodeBody));
 }
 
 } // namespace
@@ -178,7 +180,8 @@ QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCrede
 {
     const QUrl url = requestURL(credentials, {});
     const QByteArray body = co_await client->fetchData(url);
-    co_await platform::runInBackground([body] { checkLoginAnswer(body); });
+    auto check = [body] { checkLoginAnswer(body); };
+    co_await platform::runInBackground(std::move(check));
 }
 
 QCoro::Task<QList<XtreamCategoryItem>> fetchLiveCategories(std::shared_ptr<NetworkClient> client,

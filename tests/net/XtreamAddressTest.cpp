@@ -12,6 +12,8 @@ struct NormalisationCase {
     QString server;
     QString port;
     std::optional<QString> expected;
+
+    friend void PrintTo(const NormalisationCase& c, std::ostream* os) { *os << c.label; }
 };
 
 class ServerNormalisation : public ::testing::TestWithParam<NormalisationCase> {};

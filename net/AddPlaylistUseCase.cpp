@@ -1,0 +1,248 @@
+#include "net/AddPlaylistUseCase.h"
+
+#include "core/DomainError.h"
+#include "net/XtreamCodesAPI.h"
+#include "platform/async/Background.h"
+#include "platform/foundation/TextTrimming.h"
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+
+#include <exception>
+#include <utility>
+
+namespace {
+
+QUrl playlistURL(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid()) {
+        throw DomainError::validation(QStringLiteral("Invalid url"));
+    }
+    return url;
+}
+
+bool namesSingleStream(const QString& address)
+{
+    return address.contains(QStringLiteral(".m3u8"), Qt::CaseInsensitive);
+}
+
+QCoro::Task<QList<Channel>> parsedChannels(std::shared_ptr<PlaylistParsing> parser, QString text)
+{
+    auto parse = [parser, text] { return parser->parse(text); };
+    QList<Channel> channels = co_await platform::runInBackground(std::move(parse));
+    if (channels.isEmpty()) {
+        throw DomainError::validation(QStringLiteral("Playlist is empty"));
+    }
+    co_return channels;
+}
+
+/// The number of categories of one kind, 0 when that request fails: servers that offer no movies
+/// or series often answer those requests with an error.
+QCoro::Task<qint64> categoryCountOrZero(QCoro::Task<QList<XtreamCategoryItem>> request)
+{
+    try {
+        co_return (co_await std::move(request)).size();
+    } catch (...) {
+        co_return 0;
+    }
+}
+
+QCoro::Task<qint64> categoryCount(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials)
+{
+    const qint64 live = (co_await XtreamCodesAPI::fetchLiveCategories(client, credentials)).size();
+    const qint64 movies = co_await categoryCountOrZero(XtreamCodesAPI::fetchVodCategories(client, credentials));
+    const qint64 series = co_await categoryCountOrZero(XtreamCodesAPI::fetchSeriesCategories(client, credentials));
+    co_return live + movies + series;
+}
+
+/// Awaits the last step of a save. When it fails, the playlist row goes again (a failure of that
+/// is dropped) and the step's own failure is thrown.
+QCoro::Task<void> finishOrRemove(std::shared_ptr<PlaylistRepository> repository, Playlist playlist,
+                                 QCoro::Task<void> lastStep)
+{
+    std::exception_ptr failure;
+    try {
+        co_await std::move(lastStep);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        co_return;
+    }
+    try {
+        co_await repository->deletePlaylist(std::move(playlist));
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+}
+
+/// Stream addresses match when they differ only in letter case or surrounding blanks.
+QString addressKey(const QString& streamUrl)
+{
+    return platform::trimmedView(streamUrl).toString().toLower();
+}
+
+struct MergedChannels {
+    QList<Channel> channels;
+    qint64 newChannels = 0;
+};
+
+/// The new channels with the marks of the first old channel of the same address.
+MergedChannels merged(const QList<Channel>& oldChannels, QList<Channel> newChannels, qint64 playlistId)
+{
+    QHash<QString, qsizetype> oldByKey;
+    oldByKey.reserve(oldChannels.size());
+    for (qsizetype i = 0; i < oldChannels.size(); ++i) {
+        const QString key = addressKey(oldChannels[i].streamUrl);
+        if (!oldByKey.contains(key)) {
+            oldByKey.insert(key, i);
+        }
+    }
+    QSet<QString> newKeys;
+    for (Channel& channel : newChannels) {
+        channel.id = 0;
+        channel.parentPlaylistId = playlistId;
+        QString key = addressKey(channel.streamUrl);
+        if (const auto old = oldByKey.constFind(key); old != oldByKey.cend()) {
+            channel.isFavourite = oldChannels[*old].isFavourite;
+            channel.recentPlayDateTime = oldChannels[*old].recentPlayDateTime;
+        } else {
+            newKeys.insert(std::move(key));
+        }
+    }
+    return {std::move(newChannels), newKeys.size()};
+}
+
+} // namespace
+
+AddPlaylistUseCase::AddPlaylistUseCase(std::shared_ptr<PlaylistRepository> playlistRepository,
+                                       std::shared_ptr<ChannelRepository> channelRepository,
+                                       std::shared_ptr<PlaylistParsing> parser,
+                                       std::shared_ptr<NetworkClient> networkClient)
+    : playlistRepository(std::move(playlistRepository)),
+      channelRepository(std::move(channelRepository)),
+      parser(std::move(parser)),
+      networkClient(std::move(networkClient))
+{
+}
+
+namespace {
+
+/// Inserts the playlist, then its channels; when the channels cannot be stored the row goes again.
+QCoro::Task<Playlist> saveWithChannels(AddPlaylistUseCase parts, Playlist playlist, QList<Channel> channels)
+{
+    playlist.id = co_await parts.playlistRepository->insertPlaylist(playlist);
+    for (Channel& channel : channels) {
+        channel.parentPlaylistId = playlist.id;
+    }
+    co_await finishOrRemove(parts.playlistRepository, playlist,
+                            parts.channelRepository->insertChannels(std::move(channels)));
+    co_return playlist;
+}
+
+} // namespace
+
+QCoro::Task<PlaylistAddResult> AddPlaylistUseCase::addPlaylist(QString name, QString urlText,
+                                                               ProgressCallback progress,
+                                                               DownloadedCallback onDownloaded)
+{
+    const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
+    const QUrl url = playlistURL(urlText);
+    if (namesSingleStream(urlText)) {
+        co_return PlaylistAddResult::directPlay(urlText);
+    }
+    if (!co_await parts.networkClient->isReachable(url)) {
+        throw DomainError::network(QStringLiteral("Playlist url is unavailable"));
+    }
+    QString text;
+    if (progress) {
+        text = co_await parts.networkClient->streamText(url, progress);
+    } else {
+        text = co_await parts.networkClient->fetchText(url);
+    }
+    if (onDownloaded) {
+        onDownloaded();
+    }
+    QList<Channel> channels = co_await parsedChannels(parts.parser, std::move(text));
+    const Playlist playlist{0, name, urlText, channels.size(), PlaylistSourceKind::m3u};
+    co_return PlaylistAddResult::saved(co_await saveWithChannels(parts, playlist, std::move(channels)));
+}
+
+QCoro::Task<Playlist> AddPlaylistUseCase::addPlaylistFromText(QString name, QString text)
+{
+    const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
+    if (platform::trimmedView(text).isEmpty()) {
+        throw DomainError::validation(QStringLiteral("File is empty"));
+    }
+    QList<Channel> channels = co_await parsedChannels(parts.parser, std::move(text));
+    const Playlist playlist{0, name, QStringLiteral("file://"), channels.size(), PlaylistSourceKind::file};
+    co_return co_await saveWithChannels(parts, playlist, std::move(channels));
+}
+
+QCoro::Task<Playlist> AddPlaylistUseCase::addXtreamPlaylist(QString name, XtreamStoredCredentials credentials)
+{
+    const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
+    co_await XtreamCodesAPI::login(parts.networkClient, credentials);
+    const qint64 count = co_await categoryCount(parts.networkClient, credentials);
+    Playlist playlist{0, name, XtreamStoredCredentials::jsonText(credentials), count, PlaylistSourceKind::xtream};
+    playlist.id = co_await parts.playlistRepository->insertPlaylist(playlist);
+    // A row without its password could never be refreshed or browsed: it goes when the keychain
+    // refuses the password.
+    auto storePassword = [credentials] { XtreamStoredCredentials::storePassword(credentials); };
+    co_await finishOrRemove(parts.playlistRepository, playlist, platform::runInBackground(std::move(storePassword)));
+    co_return playlist;
+}
+
+namespace {
+
+QCoro::Task<PlaylistRefreshResult> refreshXtream(AddPlaylistUseCase parts, Playlist playlist)
+{
+    auto read = [link = playlist.link] { return XtreamStoredCredentials::fromLink(link); };
+    const std::optional<XtreamStoredCredentials> credentials = co_await platform::runInBackground(std::move(read));
+    if (!credentials) {
+        co_return PlaylistRefreshResult{0, true};
+    }
+    const qint64 count = co_await categoryCount(parts.networkClient, *credentials);
+    co_await parts.playlistRepository->updatePlaylistCount(playlist.id, count);
+    co_return PlaylistRefreshResult{0, false};
+}
+
+QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, Playlist playlist)
+{
+    const QString link = platform::trimmed(playlist.link);
+    if (link.isEmpty()) {
+        throw DomainError::validation(QStringLiteral("Invalid url"));
+    }
+    if (playlist.sourceKind == PlaylistSourceKind::file || link.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive)) {
+        co_return PlaylistRefreshResult{0, true};
+    }
+    const QUrl url = playlistURL(link);
+    if (namesSingleStream(link)) {
+        co_return PlaylistRefreshResult{0, true};
+    }
+    if (!co_await parts.networkClient->isReachable(url)) {
+        throw DomainError::network(QStringLiteral("Playlist url is unavailable"));
+    }
+    QList<Channel> channels = co_await parsedChannels(parts.parser, co_await parts.networkClient->fetchText(url));
+    QList<Channel> oldChannels = co_await parts.playlistRepository->fetchPlaylistChannels(playlist.id);
+    auto merge = [oldChannels = std::move(oldChannels), channels = std::move(channels), id = playlist.id]() mutable {
+        return merged(oldChannels, std::move(channels), id);
+    };
+    MergedChannels result = co_await platform::runInBackground(std::move(merge));
+    const qint64 count = result.channels.size();
+    co_await parts.channelRepository->replacePlaylistChannels(playlist.id, std::move(result.channels), count);
+    co_return PlaylistRefreshResult{result.newChannels, false};
+}
+
+} // namespace
+
+QCoro::Task<PlaylistRefreshResult> AddPlaylistUseCase::refreshPlaylist(Playlist playlist)
+{
+    const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
+    if (playlist.sourceKind == PlaylistSourceKind::xtream) {
+        co_return co_await refreshXtream(parts, std::move(playlist));
+    }
+    co_return co_await refreshDownloaded(parts, std::move(playlist));
+}
