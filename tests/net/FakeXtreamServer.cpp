@@ -1,22 +1,6 @@
 #include "FakeXtreamServer.h"
 
-#include <QFile>
-
-#include <gtest/gtest.h>
-
 #include <thread>
-
-QByteArray fixtureBytes(const QString& relativePath)
-{
-    const QString root = qEnvironmentVariable("VEXA_TEST_FIXTURES");
-    QFile file(root + u'/' + relativePath);
-    if (root.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "fixture missing (VEXA_TEST_FIXTURES=" << root.toStdString() << "): "
-                      << relativePath.toStdString();
-        return {};
-    }
-    return file.readAll();
-}
 
 FakeXtreamServer::FakeXtreamServer(QString username, QString password)
     : username_(std::move(username)), password_(std::move(password))

@@ -3,6 +3,8 @@
 // fixture or a given body, for one account; other paths serve playlists.
 // Configure before the requests; the answers may be changed between requests.
 
+#include "Fixtures.h"
+
 #include "core/XtreamStoredCredentials.h"
 #include "tests/support/LoopbackServer.h"
 
@@ -56,6 +58,3 @@ private:
     std::map<std::string, int> counts_;
     LoopbackServer server_;
 };
-
-/// The bytes of tests/fixtures/<relativePath>; fails the test when the file is missing.
-QByteArray fixtureBytes(const QString& relativePath);
