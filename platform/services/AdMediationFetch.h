@@ -1,0 +1,31 @@
+#pragma once
+// The SDK's own requests: the feed and the ads' images.
+//
+// Threading: main thread only; `done` runs later on the main thread, never inside the call, and
+// not at all once `context` is destroyed.
+
+#include "AdMediation.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QObject;
+
+namespace platform::services {
+
+/// Asks the feed for ads of `format` ("native" or "banner"). `done` gets the answer's body, or an
+/// empty body and an error text for a transport error, a time-out or a status other than 2xx.
+/// Sends nothing (and reports an error) when the configuration is not usable.
+void fetchAdFeed(QNetworkAccessManager& network, const AdMediationConfiguration& configuration, const QString& format,
+    QObject* context, std::function<void(const QByteArray& body, const QString& error)> done);
+
+/// Loads an http or https image; `done` gets a null image when it cannot be loaded. Any other
+/// address is not asked for, and `done` does not run.
+void fetchAdImage(QNetworkAccessManager& network, const QUrl& url, QObject* context,
+    std::function<void(const QImage& image)> done);
+
+} // namespace platform::services
