@@ -1,6 +1,9 @@
 #include "PlayerNativeAdTemplateView.h"
 
+#include "app/AppTheme.h"
+
 #include "platform/services/AdMediationNativeAd.h"
+#include "platform/ui/Theme.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -74,14 +77,6 @@ private:
     int preferredWidth_ = 0;
 };
 
-QFont systemFont(int pixelSize, bool bold)
-{
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 // Caps a wrapped label at `lines` lines of its font.
 void setLineLimit(QLabel* label, int lines)
 {
@@ -118,7 +113,7 @@ void PlayerNativeAdTemplateView::buildLayout()
     ctaAssetView->setObjectName(QStringLiteral("ctaAssetView"));
 
     adBadgeLabel->setText(QStringLiteral("Ad"));
-    adBadgeLabel->setFont(systemFont(12, true));
+    adBadgeLabel->setFont(platform::ui::Theme::systemFont(12, QFont::Bold));
     adBadgeLabel->setAlignment(Qt::AlignCenter);
     adBadgeLabel->setStyleSheet(QStringLiteral(
         "QLabel { color: white; background-color: rgba(255, 255, 255, 51); border-radius: 4px; padding: 0 4px; }"));
@@ -127,21 +122,19 @@ void PlayerNativeAdTemplateView::buildLayout()
     iconAssetView->setScaledContents(false);
 
     const QColor textWhite(Qt::white);
-    headlineAssetView->setFont(systemFont(17, true));
-    bodyAssetView->setFont(systemFont(14, false));
+    headlineAssetView->setFont(platform::ui::Theme::systemFont(17, QFont::Bold));
+    bodyAssetView->setFont(platform::ui::Theme::systemFont(14));
     for (auto [label, colour] : {std::pair{headlineAssetView, textWhite}, std::pair{bodyAssetView, QColor::fromRgbF(0.9, 0.9, 0.9)}}) {
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, colour);
-        label->setPalette(palette);
+        platform::ui::setForeground(label, colour);
     }
 
-    ctaAssetView->setFont(systemFont(13, true));
+    ctaAssetView->setFont(platform::ui::Theme::systemFont(13, QFont::Bold));
     ctaAssetView->setCursor(Qt::PointingHandCursor);
     ctaAssetView->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: rgb(48, 209, 144); color: black; border: none; border-radius: 12px;"
-        " padding: 10px 14px 10px 14px; }"));
+        "QPushButton { background-color: %1; color: black; border: none; border-radius: 12px;"
+        " padding: 10px 14px 10px 14px; }").arg(platform::ui::styleColor(AppTheme::accent())));
     ctaAssetView->setFixedHeight(buttonHeight);
     ctaAssetView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 

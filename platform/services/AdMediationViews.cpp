@@ -5,9 +5,9 @@
 #include "AdMediationNativeAd.h"
 
 #include "platform/async/Background.h"
+#include "platform/ui/Environment.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QNetworkAccessManager>
@@ -21,10 +21,10 @@ namespace {
 
 constexpr std::chrono::minutes bannerRefreshInterval{1};
 
-void openAdAddress(const QUrl& url)
+void openAdAddress(const QWidget* from, const QUrl& url)
 {
     if (isWebAddress(url)) {
-        QDesktopServices::openUrl(url);
+        platform::ui::Environment::of(from)->openURL(url);
     }
 }
 
@@ -144,7 +144,7 @@ void NativeAdView::mouseReleaseEvent(QMouseEvent* event)
 void NativeAdView::openClickThrough()
 {
     if (nativeAd_ && !nativeAd_->isDestroyed()) {
-        openAdAddress(nativeAd_->clickUrl());
+        openAdAddress(this, nativeAd_->clickUrl());
     }
 }
 
@@ -241,7 +241,7 @@ void BannerAdView::paintEvent(QPaintEvent*)
 void BannerAdView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        openAdAddress(clickUrl_);
+        openAdAddress(this, clickUrl_);
     }
     QWidget::mouseReleaseEvent(event);
 }

@@ -1,11 +1,13 @@
 #include "app/PlayerNativeAdTemplateView.h"
 
 #include "platform/services/AdMediationNativeAd.h"
+#include "platform/ui/Environment.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -145,4 +147,25 @@ TEST(PlayerNativeAdTemplateView, CardOutsideAShownWindowTakesTheScreensSizeClass
     EXPECT_FALSE(card.isVisible());
     EXPECT_FALSE(card.isLandscapeArrangement());
     EXPECT_EQ(child<QWidget>(card, "mediaContainerView")->maximumHeight(), 190);
+}
+
+TEST(PlayerNativeAdTemplateView, ClicksOpenTheClickThroughAddressUntilTheAdIsDestroyed)
+{
+    PlayerNativeAdTemplateView card;
+    QList<QUrl> opened;
+    (new platform::ui::Environment(&card))->setUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    const auto ad = makeAd(false, 1.0);
+    card.bind(ad);
+    showAs(card, QSize(360, 420));
+
+    QTest::mouseClick(child<QPushButton>(card, "ctaAssetView"), Qt::LeftButton);
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(20, card.height() - 60));
+    EXPECT_EQ(opened, (QList<QUrl>{ad->clickUrl(), ad->clickUrl()}));
+
+    ad->destroy();
+    QTest::mouseClick(child<QPushButton>(card, "ctaAssetView"), Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 2);
 }

@@ -2,6 +2,8 @@
 #include "platform/services/AdMediationNativeAd.h"
 #include "platform/services/AdMediationViews.h"
 
+#include "platform/ui/Environment.h"
+
 #include "tests/support/AdFeedServer.h"
 
 #include <QBuffer>
@@ -215,6 +217,15 @@ TEST(AdMediationBannerView, ShowsTheFirstUnexpiredBannerImage)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.image().isNull(); }, waitLimitMs));
     EXPECT_EQ(banner.clickUrl(), QUrl(QStringLiteral("https://ads.example/new")));
     EXPECT_EQ(banner.sizeHint(), QSize(320, 50));
+
+    QList<QUrl> opened;
+    (new platform::ui::Environment(&banner))->setUrlOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    banner.resize(320, 50);
+    QTest::mouseClick(&banner, Qt::LeftButton);
+    EXPECT_EQ(opened, QList<QUrl>{banner.clickUrl()});
 }
 
 TEST(AdMediationBannerView, UnusableConfigurationSendsNothing)
