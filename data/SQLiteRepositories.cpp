@@ -116,13 +116,10 @@ SQLiteRepositories::SQLiteRepositories(std::shared_ptr<SQLiteStore> store) : sto
 QList<Channel> SQLiteRepositories::queryChannels(SQLiteStore& store, const QString& statement,
                                                  const SQLiteParameters& parameters)
 {
-    const SQLiteRows rows = store.query(statement, parameters);
-    QList<Channel> channels;
-    channels.reserve(static_cast<qsizetype>(rows.size()));
-    for (const SQLiteRow& row : rows) {
-        channels.append(channelOf(row));
-    }
-    return channels;
+    // A vector grows by moving its channels; the list is made once, at the end.
+    std::vector<Channel> channels;
+    store.queryEach(statement, parameters, [&channels](const SQLiteRow& row) { channels.push_back(channelOf(row)); });
+    return QList<Channel>(std::make_move_iterator(channels.begin()), std::make_move_iterator(channels.end()));
 }
 
 // PlaylistRepository

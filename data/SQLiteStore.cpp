@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 namespace {
 
 const QString createPlaylists = QStringLiteral(
@@ -30,8 +32,12 @@ bool isPlainIdentifier(const QString& name)
     return true;
 }
 
-void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite3* db)
+// `texts` keeps the UTF-8 of the bound texts alive until the statement has been stepped, so
+// SQLite binds them without a copy of its own.
+void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite3* db, std::vector<QByteArray>& texts)
 {
+    texts.clear();
+    texts.reserve(parameters.size());
     int index = 1;
     for (const SQLiteValue& parameter : parameters) {
         int result = SQLITE_OK;
@@ -42,9 +48,8 @@ void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite
         } else if (const double* real = std::get_if<double>(&parameter)) {
             result = sqlite3_bind_double(statement, index, *real);
         } else {
-            const QByteArray utf8 = std::get<QString>(parameter).toUtf8();
-            result = sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()),
-                                       SQLITE_TRANSIENT);
+            const QByteArray& utf8 = texts.emplace_back(std::get<QString>(parameter).toUtf8());
+            result = sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
         }
         if (result != SQLITE_OK) {
             const char* message = sqlite3_errmsg(db);
@@ -55,18 +60,33 @@ void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite
     }
 }
 
+// SQLite's memory statistics take one process-wide lock per allocation and nothing here reads
+// them. Only possible before SQLite starts; when it already has, the call fails harmlessly.
+void configureSQLiteOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 } // namespace
 
 SQLiteStore::SQLiteStore(const QString& path)
 {
+    configureSQLiteOnce();
     sqlite3* opened = nullptr;
     const QByteArray file = path.toUtf8();
-    if (sqlite3_open_v2(file.constData(), &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    // No mutex of SQLite's own: the serial queue already lets one thread at a time use the
+    // connection, and a lock per column read costs a tenth of a large read.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.constData(), &opened, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(opened);
         throw DomainError::persistence(QStringLiteral("Cannot open sqlite database"));
     }
     db = opened;
     try {
+        // A connection setting, not stored in the file: lets the name sort of a whole channel
+        // list run in memory instead of spilling to temporary files.
+        execute(QStringLiteral("PRAGMA cache_size = -32768;"));
         execute(createPlaylists);
         execute(createChannels);
         execute(createTeleprogram);
@@ -145,10 +165,11 @@ auto SQLiteStore::run(const QString& statement, const SQLiteParameters& paramete
         if (db == nullptr) {
             throw DomainError::persistence(QStringLiteral("DB is closed"));
         }
+        std::vector<QByteArray> texts; // outlives the guard, which resets the statement
         const Prepared prepared = prepare(statement, isQuery);
         StatementGuard guard(prepared);
         if (prepared.statement != nullptr) {
-            bindAll(prepared.statement, parameters, db);
+            bindAll(prepared.statement, parameters, db, texts);
         }
         return step(prepared.statement);
     });
@@ -188,10 +209,17 @@ qint64 SQLiteStore::insert(const QString& statement, const SQLiteParameters& par
 
 SQLiteRows SQLiteStore::query(const QString& statement, const SQLiteParameters& parameters)
 {
-    return run(statement, parameters, true, [this](sqlite3_stmt* prepared) {
-        SQLiteRows rows;
+    SQLiteRows rows;
+    queryEach(statement, parameters, [&rows](const SQLiteRow& row) { rows.push_back(row); });
+    return rows;
+}
+
+void SQLiteStore::queryEach(const QString& statement, const SQLiteParameters& parameters,
+                            const std::function<void(const SQLiteRow&)>& visit)
+{
+    run(statement, parameters, true, [this, &visit](sqlite3_stmt* prepared) {
         if (prepared == nullptr) {
-            return rows;
+            return;
         }
         const int columnCount = sqlite3_column_count(prepared);
         QStringList names;
@@ -199,35 +227,34 @@ SQLiteRows SQLiteStore::query(const QString& statement, const SQLiteParameters& 
         for (int column = 0; column < columnCount; ++column) {
             names.append(QString::fromUtf8(sqlite3_column_name(prepared, column)));
         }
-        const auto columns = std::make_shared<const QStringList>(std::move(names));
+        SQLiteRow row(std::make_shared<const QStringList>(std::move(names)), {});
+        row.values_.reserve(static_cast<size_t>(columnCount));
         int result = SQLITE_ROW;
         while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
-            std::vector<SQLiteValue> values;
-            values.reserve(static_cast<size_t>(columnCount));
+            row.values_.clear();
             for (int column = 0; column < columnCount; ++column) {
                 switch (sqlite3_column_type(prepared, column)) {
                 case SQLITE_INTEGER:
-                    values.emplace_back(static_cast<qint64>(sqlite3_column_int64(prepared, column)));
+                    row.values_.emplace_back(static_cast<qint64>(sqlite3_column_int64(prepared, column)));
                     break;
                 case SQLITE_FLOAT:
-                    values.emplace_back(sqlite3_column_double(prepared, column));
+                    row.values_.emplace_back(sqlite3_column_double(prepared, column));
                     break;
                 case SQLITE_TEXT: {
                     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, column));
-                    values.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(prepared, column)));
+                    row.values_.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(prepared, column)));
                     break;
                 }
                 default: // NULL and BLOB: absent from the row
-                    values.emplace_back(SQLiteNull{});
+                    row.values_.emplace_back(SQLiteNull{});
                     break;
                 }
             }
-            rows.emplace_back(columns, std::move(values));
+            visit(row);
         }
         if (result != SQLITE_DONE) {
             fail();
         }
-        return rows;
     });
 }
 

@@ -42,6 +42,11 @@ public:
     /// Runs one statement and returns its rows in SQLite's order. Throws "Failed to prepare query"
     /// when the text cannot be prepared, SQLite's message when a step fails (no partial result).
     SQLiteRows query(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Like query(), but hands each row to `visit` as it is read instead of collecting them; the
+    /// row is valid only during the call. `visit` runs with the queue held: it must not call the
+    /// store. Throws like query(); rows visited before a failing step stay visited.
+    void queryEach(const QString& statement, const SQLiteParameters& parameters,
+                   const std::function<void(const SQLiteRow&)>& visit);
     /// Whether `table` has `column`, ignoring case. `table` is a name of our own schema, never
     /// outside input: anything but letters, digits and '_' throws.
     bool columnExists(const QString& table, const QString& column);
