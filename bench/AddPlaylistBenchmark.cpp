@@ -1,5 +1,6 @@
 // Targets: addPlaylistFromText of 100k entries within 0.4 s; refreshPlaylist of a stored 100k
-// playlist from a loopback server within 1 s. Wall-clock time: the work runs on the pool.
+// playlist from a loopback server within 1 s. Time is wall-clock; CPU is that of every thread of
+// the process (the work runs on the pool), which says more than the time on a loaded machine.
 
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
@@ -55,7 +56,7 @@ void addPlaylistFromText(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(addPlaylistFromText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(addPlaylistFromText)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 void refreshPlaylist(benchmark::State& state)
 {
@@ -89,7 +90,7 @@ void refreshPlaylist(benchmark::State& state)
     server.stop();
     serving.join();
 }
-BENCHMARK(refreshPlaylist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(refreshPlaylist)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()->Iterations(5);
 
 } // namespace
 

@@ -78,10 +78,13 @@ QCoro::Task<void> finishOrRemove(std::shared_ptr<PlaylistRepository> repository,
     std::rethrow_exception(failure);
 }
 
-/// Stream addresses match when they differ only in letter case or surrounding blanks.
+/// Stream addresses match when they differ only in letter case or surrounding blanks. The usual
+/// address is already trimmed and in small letters: it then shares the text, with no copy.
 QString addressKey(const QString& streamUrl)
 {
-    return platform::trimmedView(streamUrl).toString().toLower();
+    const QStringView trimmedUrl = platform::trimmedView(streamUrl);
+    QString key = trimmedUrl.size() == streamUrl.size() ? streamUrl : trimmedUrl.toString();
+    return std::move(key).toLower();
 }
 
 struct MergedChannels {

@@ -4,6 +4,7 @@
 #include "StoredLibrary.h"
 
 #include "net/JSONReadError.h"
+#include "net/XtreamCodesAPI.h"
 #include "platform/security/Keychain.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,11 @@ TEST_F(AddXtreamPlaylist, SignInOrLiveCategoryFailureSavesNothing)
     server.answerFixture("", QStringLiteral("login-active.json"));
     EXPECT_EQ(domainErrorOf(useCase.addXtreamPlaylist(QStringLiteral("x"), wrong)),
               DomainError::network(QStringLiteral("Xtream: auth failed")));
+
+    XtreamStoredCredentials badPort = account;
+    badPort.baseURL = *XtreamCodesAPI::normalizedServerURL(QStringLiteral("127.0.0.1:abc"), QString());
+    EXPECT_EQ(domainErrorOf(useCase.addXtreamPlaylist(QStringLiteral("x"), badPort)),
+              DomainError::validation(QStringLiteral("Invalid Xtream server URL")));
 
     server.answerFixture("get_live_categories", QStringLiteral("categories-malformed.json"));
     EXPECT_THROW(platform::waitForTask(useCase.addXtreamPlaylist(QStringLiteral("x"), account)), JSONReadError);
