@@ -89,15 +89,19 @@ TEST_F(AddXtreamPlaylist, SignInOrLiveCategoryFailureSavesNothing)
     EXPECT_EQ(platform::keychain::internetPassword(account.baseURL, account.username), std::nullopt);
 }
 
-TEST_F(AddXtreamPlaylist, SlowServerLeavesTheEventLoopRunning)
+TEST_F(AddXtreamPlaylist, SlowSignInLeavesTheEventLoopRunning)
 {
     server.answer("", {200, fixtureBytes(QStringLiteral("xtream/login-active.json")), 400ms});
-    int ticks = 0;
+    int ticksWhileAnswering = 0;
     QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (server.answersInFlight() > 0) {
+            ++ticksWhileAnswering;
+        }
+    });
     ticker.start(5);
     EXPECT_EQ(platform::waitForTask(useCase.addXtreamPlaylist(QStringLiteral("slow"), account)).count, 7);
-    EXPECT_GT(ticks, 0);
+    EXPECT_GT(ticksWhileAnswering, 0);
 }
 
 TEST_F(AddXtreamPlaylist, UnwritablePasswordLeavesNoRow)

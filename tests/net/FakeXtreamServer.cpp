@@ -39,7 +39,9 @@ FakeXtreamServer::FakeXtreamServer(QString username, QString password)
 void FakeXtreamServer::answerRequest(const httplib::Request&, httplib::Response& response, const Answer& answer)
 {
     if (answer.delay.count() > 0) {
+        ++inFlight_;
         std::this_thread::sleep_for(answer.delay);
+        --inFlight_;
     }
     response.status = answer.status;
     if (!answer.cutShort) {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -38,6 +39,8 @@ public:
 
     /// Requests seen for an action ("" the sign-in), or for a playlist as "GET /list.m3u".
     int requestCount(const std::string& actionOrPath) const;
+    /// Requests whose answer is being made right now (a slow answer counts while it waits).
+    int answersInFlight() const { return inFlight_.load(); }
     /// The server address as the user would type it, with a trailing "/".
     QString baseURL() const;
     XtreamStoredCredentials credentials() const;
@@ -56,5 +59,6 @@ private:
     };
     std::map<std::string, Playlist> playlists_;
     std::map<std::string, int> counts_;
+    std::atomic<int> inFlight_{0};
     LoopbackServer server_;
 };
