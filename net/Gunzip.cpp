@@ -42,6 +42,10 @@ QByteArray gunzip(QByteArrayView data, qint64 outputLimit)
             inputOffset += slice;
         }
         const qsizetype before = output.size();
+        if (output.capacity() < before + outputStep) {
+            // Doubling keeps the copies of a growing output linear in its size.
+            output.reserve(std::max(before + outputStep, 2 * output.capacity()));
+        }
         output.resize(before + outputStep);
         stream.next_out = reinterpret_cast<Bytef*>(output.data() + before);
         stream.avail_out = uInt(outputStep);

@@ -2,7 +2,14 @@
 
 #include "platform/foundation/TextTrimming.h"
 
+#include <QStringMatcher>
 #include <QStringView>
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -11,14 +18,43 @@ bool isLineBreak(char16_t c)
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-/// The text between the double quote that follows `marker` and the next double quote.
-QStringView quotedValue(QStringView line, QStringView marker)
+/// The index of the first line break at or after `from`, or `size`.
+qsizetype nextLineBreak(const char16_t* data, qsizetype from, qsizetype size)
 {
-    const qsizetype at = line.indexOf(marker);
+    qsizetype i = from;
+#if defined(__SSE2__)
+    // Eight code units at a time: U+000A..U+000D, U+0085, U+2028 and U+2029.
+    const __m128i first = _mm_set1_epi16(0x0A);
+    const __m128i span = _mm_set1_epi16(3);
+    const __m128i nextLine = _mm_set1_epi16(0x85);
+    const __m128i separators = _mm_set1_epi16(0x2029);
+    const __m128i one = _mm_set1_epi16(1);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i inControlRange = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, first), span), zero);
+        const __m128i isNextLine = _mm_cmpeq_epi16(units, nextLine);
+        const __m128i isSeparator = _mm_cmpeq_epi16(_mm_or_si128(units, one), separators);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(inControlRange, isNextLine), isSeparator));
+        if (mask != 0) {
+            return i + qsizetype(__builtin_ctz(unsigned(mask)) / 2);
+        }
+    }
+#endif
+    while (i < size && !isLineBreak(data[i])) {
+        ++i;
+    }
+    return i;
+}
+
+/// The text between the double quote that ends `marker` and the next double quote.
+QStringView quotedValue(QStringView line, const QStringMatcher& marker, qsizetype markerSize)
+{
+    const qsizetype at = marker.indexIn(line);
     if (at < 0) {
         return {};
     }
-    const qsizetype begin = at + marker.size();
+    const qsizetype begin = at + markerSize;
     const qsizetype end = line.indexOf(u'"', begin);
     if (end < 0) {
         return {};
@@ -51,23 +87,26 @@ private:
 QList<Channel> M3UPlaylistParser::parse(const QString& text) const
 {
     static constexpr QStringView extinf = u"#EXTINF:";
-    static constexpr QStringView groupMarker = u"group-title=\"";
-    static constexpr QStringView logoMarker = u"tvg-logo=\"";
+    static constexpr QStringView groupText = u"group-title=\"";
+    static constexpr QStringView logoText = u"tvg-logo=\"";
+    static const QStringMatcher groupMarker(groupText);
+    static const QStringMatcher logoMarker(logoText);
 
     QList<Channel> channels;
+    // Playlists mostly pair one "#EXTINF:" line with one stream line. Capacity beyond the real
+    // count is never touched, so an estimate too high costs no resident memory.
+    // (std::count vectorises; QString::count does not.)
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    channels.reserve(std::count(data, data + size, u'\n') / 2 + 1);
     QStringView pendingName;
     QStringView pendingGroup;
     QStringView pendingLogo;
     SharedTexts groups;
 
-    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
-    const qsizetype size = text.size();
     qsizetype begin = 0;
     while (begin < size) {
-        qsizetype end = begin;
-        while (end < size && !isLineBreak(data[end])) {
-            ++end;
-        }
+        const qsizetype end = nextLineBreak(data, begin, size);
         const QStringView line(data + begin, end - begin);
         begin = end + 1;
         if (line.isEmpty()) {
@@ -76,15 +115,14 @@ QList<Channel> M3UPlaylistParser::parse(const QString& text) const
         if (line.startsWith(extinf)) {
             const qsizetype comma = line.lastIndexOf(u',');
             pendingName = comma < 0 ? QStringView() : platform::trimmedView(line.sliced(comma + 1));
-            pendingGroup = quotedValue(line, groupMarker);
-            pendingLogo = quotedValue(line, logoMarker);
+            pendingGroup = quotedValue(line, groupMarker, groupText.size());
+            pendingLogo = quotedValue(line, logoMarker, logoText.size());
         } else if (line.front() != u'#') {
-            Channel channel;
+            Channel& channel = channels.emplaceBack();
             channel.streamUrl = line.toString();
             channel.name = pendingName.isEmpty() ? channel.streamUrl : pendingName.toString();
             channel.group = groups.take(pendingGroup);
             channel.imageUrl = pendingLogo.toString();
-            channels.append(std::move(channel));
             pendingName = {};
             pendingGroup = {};
             pendingLogo = {};

@@ -93,3 +93,24 @@ TEST(M3UPlaylistParser, RepeatedGroupsShareOneCopy)
     EXPECT_EQ(channels[0].group, channels[1].group);
     EXPECT_TRUE(channels[0].group.isSharedWith(channels[1].group));
 }
+
+TEST(M3UPlaylistParser, LineBreaksAreFoundAtEveryPositionAndNeighboursAreNot)
+{
+    const M3UPlaylistParser parser;
+    for (const char16_t lineBreak : {u'\n', u'\v', u'\f', u'\r', u'\u0085', u'\u2028', u'\u2029'}) {
+        for (int length = 1; length <= 19; ++length) {
+            const QString first(length, u'a');
+            const QString second(length + 3, u'b');
+            const QList<Channel> channels = parser.parse(first + QChar(lineBreak) + second);
+            ASSERT_EQ(channels.size(), 2) << int(lineBreak) << " at " << length;
+            EXPECT_EQ(channels[0].streamUrl, first);
+            EXPECT_EQ(channels[1].streamUrl, second);
+        }
+    }
+    for (const char16_t neighbour : {u'\t', u'\u000E', u'\u0084', u'\u0086', u'\u2027', u'\u202A', u'\u200B'}) {
+        const QString line = QString(11, u'a') + QChar(neighbour) + QString(9, u'b');
+        const QList<Channel> channels = parser.parse(line);
+        ASSERT_EQ(channels.size(), 1) << int(neighbour);
+        EXPECT_EQ(channels[0].streamUrl, line);
+    }
+}

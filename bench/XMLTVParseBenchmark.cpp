@@ -1,0 +1,139 @@
+// XMLTV guide of 500 channels x 300 programmes (about 67 MB) with titles, descriptions,
+// categories, icons and "+0300" times.
+// Targets: a parse within 1.5x a bare expat pass over the same bytes (no handlers; measured here
+// too), the parsed guide within 0.4 GB resident; gzip inflate of the guide reported in MB/s.
+
+#include "MemoryUse.h"
+#include "net/Gunzip.h"
+#include "net/TeleprogramService.h"
+#include "net/XMLTVParser.h"
+
+#include <QDateTime>
+
+#include <benchmark/benchmark.h>
+#include <expat.h>
+#include <zlib.h>
+
+#include <chrono>
+
+namespace {
+
+const QString& guideText()
+{
+    static const QString text = [] {
+        static const char* const categories[] = {"Новости", "Фильм", "Сериал", "Спорт", "Детям", "Документальный"};
+        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n");
+        for (int c = 0; c < 500; ++c) {
+            const QString id = QStringLiteral("channel%1.ru").arg(c);
+            xml += QStringLiteral("  <channel id=\"%1\">\n    <display-name lang=\"ru\">Канал %2</display-name>\n"
+                                  "    <icon src=\"http://logos.epg.example/%2.png\" />\n"
+                                  "    <url>http://channel%2.example</url>\n  </channel>\n")
+                       .arg(id)
+                       .arg(c);
+        }
+        const QDateTime base(QDate(2024, 1, 1), QTime(6, 0), Qt::UTC);
+        for (int c = 0; c < 500; ++c) {
+            const QString id = QStringLiteral("channel%1.ru").arg(c);
+            for (int p = 0; p < 300; ++p) {
+                const QString start = base.addSecs(p * 1800).toString(QStringLiteral("yyyyMMddHHmmss"));
+                const QString stop = base.addSecs(p * 1800 + 1800).toString(QStringLiteral("yyyyMMddHHmmss"));
+                xml += QStringLiteral("  <programme start=\"%1 +0300\" stop=\"%2 +0300\" channel=\"%3\">\n"
+                                      "    <title lang=\"ru\">Программа %4: выпуск %5</title>\n"
+                                      "    <desc lang=\"ru\">Описание выпуска %5 программы %4. В эфире новости, "
+                                      "репортажи &amp; интервью с гостями студии.</desc>\n"
+                                      "    <category lang=\"ru\">%6</category>\n"
+                                      "    <icon src=\"http://img.epg.example/p/%4/%5.jpg\" />\n  </programme>\n")
+                           .arg(start, stop, id)
+                           .arg(c)
+                           .arg(p)
+                           .arg(QString::fromUtf8(categories[(c + p) % 6]));
+            }
+        }
+        xml += QStringLiteral("</tv>\n");
+        return xml;
+    }();
+    return text;
+}
+
+const QByteArray& guideBytes()
+{
+    static const QByteArray bytes = guideText().toUtf8();
+    return bytes;
+}
+
+double bareExpatSeconds()
+{
+    const QByteArray& bytes = guideBytes();
+    const auto begin = std::chrono::steady_clock::now();
+    XML_Parser reader = XML_ParserCreate("UTF-8");
+    XML_Parse(reader, bytes.constData(), int(bytes.size()), XML_TRUE);
+    XML_ParserFree(reader);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+}
+
+void BareExpatPass(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.SetIterationTime(bareExpatSeconds());
+    }
+    state.SetBytesProcessed(state.iterations() * guideBytes().size());
+    state.counters["input_MB"] = double(guideBytes().size()) / bench::megabyte;
+}
+
+void XMLTVParse(benchmark::State& state)
+{
+    const QString& text = guideText();
+    double bare = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        bare = std::min(bare, bareExpatSeconds());
+    }
+    XMLTVParser parser;
+    double fastest = 1e9;
+    long long resident = 0;
+    qsizetype programmes = 0;
+    for (auto _ : state) {
+        const auto begin = std::chrono::steady_clock::now();
+        const long long before = bench::residentBytes();
+        TvProgram guide = parser.parse(text);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        state.SetIterationTime(seconds);
+        fastest = std::min(fastest, seconds);
+        resident = std::max(resident, bench::residentBytes() - before);
+        programmes = guide.programs.size();
+        benchmark::DoNotOptimize(guide);
+    }
+    state.counters["programmes"] = double(programmes);
+    state.counters["bare_expat_s"] = bare;
+    state.counters["best_vs_bare"] = fastest / bare;
+    state.counters["guide_resident_MB"] = double(resident) / bench::megabyte;
+}
+
+void GzipInflate(benchmark::State& state)
+{
+    const QByteArray& plain = guideBytes();
+    uLongf packedSize = compressBound(uLong(plain.size())) + 64;
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    z_stream stream{};
+    deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    stream.avail_in = uInt(plain.size());
+    stream.next_out = reinterpret_cast<Bytef*>(packed.data());
+    stream.avail_out = uInt(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+
+    for (auto _ : state) {
+        QByteArray output = net::gunzip(packed, TeleprogramService::defaultInflateLimit);
+        benchmark::DoNotOptimize(output);
+    }
+    state.SetBytesProcessed(state.iterations() * plain.size());
+    state.counters["packed_MB"] = double(packed.size()) / bench::megabyte;
+}
+
+} // namespace
+
+BENCHMARK(BareExpatPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(XMLTVParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(GzipInflate)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_MAIN();
