@@ -1,0 +1,33 @@
+// Any bytes, read as UTF-8 text, parse without a crash into channels that keep the parser's rules.
+
+#include "net/M3UPlaylistParser.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool hasLineBreak(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QList<Channel> channels = M3UPlaylistParser().parse(text);
+    for (const Channel& channel : channels) {
+        if (channel.streamUrl.isEmpty() || channel.streamUrl.startsWith(u'#') || hasLineBreak(channel.streamUrl)
+            || channel.name.isEmpty() || hasLineBreak(channel.name) || channel.id != 0) {
+            std::abort();
+        }
+    }
+    return 0;
+}
