@@ -201,7 +201,9 @@ void PlayerNativeAdTemplateView::bind(std::shared_ptr<platform::services::Native
 void PlayerNativeAdTemplateView::resizeEvent(QResizeEvent* event)
 {
     NativeAdView::resizeEvent(event);
-    setMask(roundedRegion(rect(), 12));
+    if (!isWindow()) {
+        setMask(roundedRegion(rect(), 12));
+    }
     layoutSubviews();
 }
 

@@ -56,6 +56,24 @@ protected:
             MediationAdsService::Settings{{std::move(accountId), feed.feedUrl()}, retryInterval});
     }
 
+    // The first `count` requests get expired ads, the later ones "Fresh <index>".
+    void serveExpiredFirst(int count)
+    {
+        serveAds([count](int index) {
+            return index < count ? AdFeedServer::nativeAd(QStringLiteral("Expired"), past())
+                                 : AdFeedServer::nativeAd(QStringLiteral("Fresh %1").arg(index));
+        });
+    }
+
+    // A started service whose pool holds its three ads.
+    std::shared_ptr<MediationAdsService> startWithFullPool()
+    {
+        auto service = makeService();
+        service->initializeAds(true);
+        EXPECT_TRUE(waitForNativeNotices(3));
+        return service;
+    }
+
     bool waitForNativeNotices(int count)
     {
         return QTest::qWaitFor([&] { return nativeNotices >= count; }, waitLimitMs);
@@ -121,9 +139,7 @@ TEST_F(MediationAdsServiceTest, SecondInitializeWithEitherConsentDoesNothing)
 
 TEST_F(MediationAdsServiceTest, TakeLeavesTwoAndClosingTheCardRefillsToThree)
 {
-    auto service = makeService();
-    service->initializeAds(true);
-    ASSERT_TRUE(waitForNativeNotices(3));
+    auto service = startWithFullPool();
     std::vector<std::unique_ptr<QWidget>> cards;
 
     auto first = take(*service, cards);
@@ -149,13 +165,8 @@ TEST_F(MediationAdsServiceTest, TakeLeavesTwoAndClosingTheCardRefillsToThree)
 
 TEST_F(MediationAdsServiceTest, TakeSkipsExpiredAdsAndEmptiesThePool)
 {
-    serveAds([](int index) {
-        return index < 2 ? AdFeedServer::nativeAd(QStringLiteral("Expired"), past())
-                         : AdFeedServer::nativeAd(QStringLiteral("Fresh %1").arg(index));
-    });
-    auto service = makeService();
-    service->initializeAds(true);
-    ASSERT_TRUE(waitForNativeNotices(3));
+    serveExpiredFirst(2);
+    auto service = startWithFullPool();
     std::vector<std::unique_ptr<QWidget>> cards;
 
     auto card = take(*service, cards);
@@ -170,31 +181,21 @@ TEST_F(MediationAdsServiceTest, TakeSkipsExpiredAdsAndEmptiesThePool)
 
 TEST_F(MediationAdsServiceTest, TakeWhenEveryAdExpiredReturnsNoneAndStartsALoad)
 {
-    serveAds([](int index) {
-        return index < 3 ? AdFeedServer::nativeAd(QStringLiteral("Expired"), past())
-                         : AdFeedServer::nativeAd(QStringLiteral("Fresh"));
-    });
-    auto service = makeService();
-    service->initializeAds(true);
-    ASSERT_TRUE(waitForNativeNotices(3));
+    serveExpiredFirst(3);
+    auto service = startWithFullPool();
     std::vector<std::unique_ptr<QWidget>> cards;
 
     EXPECT_FALSE(take(*service, cards).has_value());
     ASSERT_TRUE(waitForNativeNotices(6)) << "the emptied pool fills again";
     auto card = take(*service, cards);
     ASSERT_TRUE(card.has_value());
-    EXPECT_EQ(headlineOf(*card), QStringLiteral("Fresh"));
+    EXPECT_EQ(headlineOf(*card), QStringLiteral("Fresh 3"));
 }
 
 TEST_F(MediationAdsServiceTest, RefillsRequestedTogetherStartOnlyOneLoad)
 {
-    serveAds([](int index) {
-        return index < 3 ? AdFeedServer::nativeAd(QStringLiteral("Expired"), past())
-                         : AdFeedServer::nativeAd(QStringLiteral("Fresh"));
-    });
-    auto service = makeService();
-    service->initializeAds(true);
-    ASSERT_TRUE(waitForNativeNotices(3));
+    serveExpiredFirst(3);
+    auto service = startWithFullPool();
     std::vector<std::unique_ptr<QWidget>> cards;
 
     // Both takes find nothing usable and ask for a refill before either load has started.
