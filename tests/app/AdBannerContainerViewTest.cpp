@@ -58,11 +58,12 @@ TEST(AdBannerContainerView, AsksForANewBannerAtEveryAppearanceAndReleasesItWhenH
     ASSERT_NE(dynamic_cast<platform::services::BannerAdView*>(first.data()), nullptr);
     EXPECT_EQ(first->height(), 50);
     EXPECT_EQ(first->width(), 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return feed.bannerRequestCount() == 1; }, 20000));
 
     window.container->hide();
     EXPECT_TRUE(first.isNull());
     window.container->show();
     QWidget* second = window.container->banner()->bannerView();
     EXPECT_NE(dynamic_cast<platform::services::BannerAdView*>(second), nullptr);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return feed.bannerRequestCount() == 2; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return feed.bannerRequestCount() == 2; }, 20000)) << "the new banner loads itself";
 }
