@@ -1,5 +1,6 @@
 #include "platform/foundation/Redaction.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
 
@@ -41,20 +42,59 @@ QString redactedPath(const QString& path)
     return segments.join(u'/');
 }
 
+qsizetype firstOf(QStringView text, QStringView characters, qsizetype from)
+{
+    for (qsizetype i = from; i < text.size(); ++i) {
+        if (characters.contains(text[i])) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// Works on the text itself rather than through QUrl: what is not a credential stays exactly as it
+// was written, and an address that QUrl refuses (a bare "@" in a password, a bad port) is still
+// cleaned.
+QString redactedAddress(QStringView address)
+{
+    const qsizetype authorityStart = address.indexOf(u"://") + 3;
+    const qsizetype pathStart = firstOf(address, u"/?#", authorityStart);
+    const qsizetype queryStart = firstOf(address, u"?#", pathStart);
+    const qsizetype fragmentStart = firstOf(address, u"#", queryStart);
+
+    QStringView authority = address.sliced(authorityStart, pathStart - authorityStart);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0) {
+        authority = authority.sliced(at + 1);
+    }
+    QString result = address.first(authorityStart).toString();
+    result += authority;
+    result += redactedPath(address.sliced(pathStart, queryStart - pathStart).toString());
+    if (queryStart < fragmentStart) {
+        result += u'?' + redactedQuery(address.sliced(queryStart + 1, fragmentStart - queryStart - 1).toString());
+    }
+    result += address.sliced(fragmentStart);
+    return result;
+}
+
 } // namespace
 
-QString redactedUrl(const QString& urlText)
+QString redactedUrl(const QString& text)
 {
-    QUrl url(urlText, QUrl::TolerantMode);
-    if (!url.isValid() || url.scheme().isEmpty()) {
-        return urlText;
+    // A scheme, "://" and everything up to white space or a quote: one address inside any text.
+    static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
+    QString result;
+    qsizetype copied = 0;
+    for (const QRegularExpressionMatch& match : address.globalMatch(text)) {
+        result += QStringView(text).sliced(copied, match.capturedStart() - copied);
+        result += redactedAddress(match.capturedView());
+        copied = match.capturedEnd();
     }
-    url.setUserInfo(QString());
-    if (url.hasQuery()) {
-        url.setQuery(redactedQuery(url.query(QUrl::FullyEncoded)), QUrl::StrictMode);
+    if (copied == 0) {
+        return text;
     }
-    url.setPath(redactedPath(url.path(QUrl::FullyEncoded)), QUrl::StrictMode);
-    return url.toString(QUrl::FullyEncoded);
+    result += QStringView(text).sliced(copied);
+    return result;
 }
 
 } // namespace platform

@@ -6,10 +6,11 @@
 
 namespace platform {
 
-/// `urlText` without user information, with the values of the "username" and "password" query
+/// `text` with every address in it (a scheme, "://" and what follows up to white space or a quote)
+/// cleaned: without user information, with the values of the "username" and "password" query
 /// items emptied (their names stay), and without the two path segments after "/live/", "/movie/"
-/// and "/series/" (the user name and password of stream addresses). Text that is no URL is
-/// returned unchanged.
-QString redactedUrl(const QString& urlText);
+/// and "/series/" (the user name and password of stream addresses). Everything else, including
+/// text without any address and the rest of a message around one, is returned as it stands.
+QString redactedUrl(const QString& text);
 
 } // namespace platform

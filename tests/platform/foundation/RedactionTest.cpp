@@ -22,3 +22,29 @@ TEST(Redaction, RemovesEveryCredentialFormAndKeepsTheRest)
         EXPECT_EQ(platform::redactedUrl(QString::fromUtf8(c.input)).toStdString(), c.expected) << c.input;
     }
 }
+
+TEST(Redaction, CleansAddressesInsideTextAndLeavesOtherTextAlone)
+{
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // Error texts carry addresses among words; a "word:" prefix is no address.
+        {"Cannot open http://bob:pw@host/live/bob/pw/1.ts: timed out", "Cannot open http://host/live/1.ts: timed out"},
+        {"Xtream: auth failed", "Xtream: auth failed"},
+        {"Error: something went wrong", "Error: something went wrong"},
+        {"first http://a:b@one/x then rtmp://c:d@two/movie/c/d/5", "first http://one/x then rtmp://two/movie/5"},
+        {"(https://host/get.php?username=bob&password=pw&type=m3u)", "(https://host/get.php?username=&password=&type=m3u)"},
+        // An "@" left unencoded in a password still ends at the host.
+        {"http://bob:p@ss@host:8080/list.m3u", "http://host:8080/list.m3u"},
+        {"HTTP://Bob:PW@Host/live/bob/pw/1.ts", "HTTP://Host/live/1.ts"},
+        // What is not a credential keeps its own spelling.
+        {"http://host/\u043a\u0430\u043d\u0430\u043b.m3u8?a=b c", "http://host/\u043a\u0430\u043d\u0430\u043b.m3u8?a=b c"},
+        {"http://host/live/bob/pw/1.ts#frag", "http://host/live/1.ts#frag"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::redactedUrl(QString::fromUtf8(c.input)).toStdString(), c.expected) << c.input;
+    }
+}
