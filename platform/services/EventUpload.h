@@ -1,0 +1,50 @@
+#pragma once
+// The transport shared by the two analytics stand-ins: one HTTP POST of JSON per event.
+//
+// What a collector receives, for every event:
+//
+//   POST <endpoint>
+//   Content-Type: application/json
+//
+//   {"apiKey": "<the key the stand-in was given>",
+//    "event": "<event name>",
+//    "parameters": {"<key>": "<value>", ...},      (absent for an event without parameters)
+//    "time": "<when the event was made, ISO 8601 UTC with milliseconds>"}
+//
+// Nothing is queued, retried or stored: an event that cannot be delivered is lost, and a failure
+// never reaches the caller. An empty endpoint drops every event.
+//
+// Threading: construct and destroy on the main thread (the network access lives there). send()
+// may be called from any thread; it returns at once and the POST starts on the main thread's
+// event loop. Events still waiting for the main thread when the uploader is destroyed are dropped.
+
+#include <QMap>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace platform::services {
+
+using EventParameters = QMap<QString, QString>;
+
+class EventUploader {
+public:
+    /// `endpoint` empty (or not http/https): every event is dropped.
+    explicit EventUploader(QUrl endpoint);
+    ~EventUploader();
+    EventUploader(const EventUploader&) = delete;
+    EventUploader& operator=(const EventUploader&) = delete;
+
+    /// Posts one event. Never blocks, never throws.
+    void send(const QString& apiKey, const QString& name, const std::optional<EventParameters>& parameters);
+
+private:
+    QUrl endpoint_;
+    std::unique_ptr<QNetworkAccessManager> network_;
+};
+
+} // namespace platform::services
