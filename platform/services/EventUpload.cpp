@@ -8,7 +8,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 
 namespace platform::services {
 namespace {
@@ -53,17 +52,44 @@ void EventUploader::send(const QString& apiKey, const QString& name, const std::
     if (endpoint_.isEmpty()) {
         return;
     }
-    QByteArray body = eventJson(apiKey, name, parameters);
     // The manager is the context: a post still queued when it is gone is dropped with it.
     QMetaObject::invokeMethod(
         network_.get(),
-        [network = network_.get(), endpoint = endpoint_, body = std::move(body)] {
-            QNetworkRequest request(endpoint);
-            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            QNetworkReply* reply = network->post(request, body);
-            QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+        [this, body = eventJson(apiKey, name, parameters)]() mutable {
+            waiting_.push_back(std::move(body));
+            if (!isPosting_) {
+                startNext();
+            }
         },
         Qt::QueuedConnection);
+}
+
+void EventUploader::startNext()
+{
+    if (waiting_.empty()) {
+        return;
+    }
+    QByteArray body = std::move(waiting_.front());
+    waiting_.pop_front();
+    post(std::move(body), false);
+}
+
+void EventUploader::post(QByteArray body, bool isRetry)
+{
+    isPosting_ = true;
+    QNetworkRequest request(endpoint_);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network_->post(request, body);
+    QObject::connect(reply, &QNetworkReply::finished, network_.get(), [this, reply, body, isRetry] {
+        reply->deleteLater();
+        isPosting_ = false;
+        // A kept-alive connection that the server had just closed: the event never arrived.
+        if (reply->error() == QNetworkReply::RemoteHostClosedError && !isRetry) {
+            post(body, true);
+            return;
+        }
+        startNext();
+    });
 }
 
 } // namespace platform::services

@@ -11,8 +11,10 @@
 //    "parameters": {"<key>": "<value>", ...},      (absent for an event without parameters)
 //    "time": "<when the event was made, ISO 8601 UTC with milliseconds>"}
 //
-// Nothing is queued, retried or stored: an event that cannot be delivered is lost, and a failure
-// never reaches the caller. An empty endpoint drops every event.
+// Events go out one at a time, in the order they were sent, over one connection where the server
+// keeps it open. A POST whose connection the server closed before answering is tried once more;
+// any other failure loses that event. Nothing is stored, and a failure never reaches the caller.
+// An empty endpoint drops every event.
 //
 // Threading: construct and destroy on the main thread (the network access lives there). send()
 // may be called from any thread; it returns at once and the POST starts on the main thread's
@@ -22,6 +24,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -43,8 +46,14 @@ public:
     void send(const QString& apiKey, const QString& name, const std::optional<EventParameters>& parameters);
 
 private:
+    void startNext();
+    void post(QByteArray body, bool isRetry);
+
     QUrl endpoint_;
     std::unique_ptr<QNetworkAccessManager> network_;
+    // Main thread only.
+    std::deque<QByteArray> waiting_;
+    bool isPosting_ = false;
 };
 
 } // namespace platform::services

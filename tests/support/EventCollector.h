@@ -19,8 +19,12 @@ public:
             received_.append({QString::fromStdString(request.path),
                               QString::fromStdString(request.get_header_value("Content-Type")),
                               QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()});
-            response.status = 204;
+            response.set_content("{}", "application/json");
         });
+        // The loopback server drops a connection at once when its request is not already there
+        // (keep-alive time-out 0); a client retries such a GET by itself but never a POST, so on a
+        // loaded machine events would be lost. One second costs at most that much at the end.
+        server_.server().set_keep_alive_timeout(1);
         server_.start();
     }
 
