@@ -44,5 +44,7 @@ function(vexa_add_test_suite name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120
-               ENVIRONMENT "QTEST_DISABLE_STACK_DUMP=1;VEXA_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+               ENVIRONMENT "VEXA_TEST_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # One variable only: a list here would be split at its semicolon. The test mains set
+  # QTEST_DISABLE_STACK_DUMP themselves.
 endfunction()
