@@ -125,6 +125,7 @@ void setForeground(QWidget* widget, const QColor& color)
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color); // what labels inside buttons draw with
     widget->setPalette(palette);
 }
 

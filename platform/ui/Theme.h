@@ -52,7 +52,7 @@ public:
     static QPalette palette(ColorScheme scheme);
 };
 
-/// Sets `widget`'s text colour (WindowText and Text roles).
+/// Sets `widget`'s text colour (the WindowText, Text and ButtonText roles).
 void setForeground(class QWidget* widget, const QColor& color);
 
 /// `#rrggbb` or `rgba(...)` text for style sheets.

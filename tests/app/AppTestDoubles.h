@@ -1,9 +1,12 @@
 #pragma once
-// Stand-ins for the two services whose real forms need a person: the analytics back-ends send to the
-// network and the device-owner check asks for a password in a dialog. Tests record or script them.
+// Stand-ins at the seams where the real part needs a person or the network: the analytics back-ends
+// send to a collector, the device-owner check asks for a password in a dialog, the ads service
+// talks to an ad feed and the notification permission asks the desktop. Tests record or script them.
 
+#include "app/AdsService.h"
 #include "app/AnalyticsService.h"
 #include "app/BiometryService.h"
+#include "app/NotificationService.h"
 
 #include <QList>
 #include <QString>
@@ -69,4 +72,24 @@ private:
         answers.pop_front();
         return answer;
     }
+};
+
+/// Records every start of the ad SDK with its consent argument.
+class RecordingAdsService : public AdsService {
+public:
+    void initializeAds(bool consent) override { initializations.append(consent); }
+    QWidget* makeBannerView() override { return nullptr; }
+    std::optional<NativeAdView> takeNativeAdView() override { return std::nullopt; }
+
+    QList<bool> initializations;
+};
+
+class GrantingNotificationService : public NotificationService {
+public:
+    QCoro::Task<bool> requestAuthorization() override
+    {
+        ++requests;
+        co_return true;
+    }
+    int requests = 0;
 };

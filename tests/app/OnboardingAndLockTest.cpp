@@ -1,5 +1,5 @@
 #include "AppTestDoubles.h"
-#include "InMemoryPreferences.h"
+#include "TestPreferences.h"
 #include "ScreenWindow.h"
 #include "app/PinGateView.h"
 #include "app/StartupFlowViewModel.h"
@@ -77,10 +77,11 @@ namespace {
 struct LockFixture {
     LockFixture()
     {
-        preferences->pinProtect = true;
+        preferences->setIsPinProtect(true);
         platform::waitForTask(flow.start());
     }
-    std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
+    TestPreferences store;
+    std::shared_ptr<UserDefaultsPreferencesRepository> preferences = store.repository;
     std::shared_ptr<ScriptedBiometryService> biometry = std::make_shared<ScriptedBiometryService>();
     StartupFlowViewModel flow{preferences, biometry};
     ScreenWindow window;

@@ -1,5 +1,5 @@
 #include "AppTestDoubles.h"
-#include "InMemoryPreferences.h"
+#include "TestPreferences.h"
 #include "ScreenWindow.h"
 #include "app/AppLocale.h"
 #include "app/SettingsView.h"
@@ -21,7 +21,8 @@ namespace {
 struct SettingsFixture {
     SettingsViewModel* makeViewModel() { return new SettingsViewModel(preferences, analytics); }
 
-    std::shared_ptr<InMemoryPreferences> preferences = std::make_shared<InMemoryPreferences>();
+    TestPreferences store;
+    std::shared_ptr<UserDefaultsPreferencesRepository> preferences = store.repository;
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
 };
 
@@ -30,8 +31,8 @@ struct SettingsFixture {
 TEST(SettingsViewModel, StartsFromTheStoredLockAndLanguage)
 {
     SettingsFixture f;
-    f.preferences->pinProtect = true;
-    f.preferences->language = QStringLiteral("ru");
+    f.preferences->setIsPinProtect(true);
+    f.preferences->setAppLanguageCode(QStringLiteral("ru"));
     std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
     EXPECT_TRUE(model->isPinProtect());
     EXPECT_EQ(model->selectedLanguageCode(), QStringLiteral("ru"));
@@ -46,10 +47,10 @@ TEST(SettingsViewModel, TurningTheLockOnIsReportedAndTurningItOffIsNot)
     SettingsFixture f;
     std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
     model->setPinProtect(true);
-    EXPECT_TRUE(f.preferences->pinProtect);
+    EXPECT_TRUE(f.preferences->isPinProtect());
     EXPECT_TRUE(model->isPinProtect());
     model->setPinProtect(false);
-    EXPECT_FALSE(f.preferences->pinProtect);
+    EXPECT_FALSE(f.preferences->isPinProtect());
     EXPECT_FALSE(model->isPinProtect());
     EXPECT_EQ(f.analytics->names(), QStringList{QStringLiteral("pin_protect_on")});
 }
@@ -59,14 +60,14 @@ TEST(SettingsViewModel, BlankLanguageCodeMeansTheSystemLanguage)
     SettingsFixture f;
     std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
     model->setLanguage(QStringLiteral(" ru\n"));
-    EXPECT_EQ(f.preferences->language, QStringLiteral("ru"));
+    EXPECT_EQ(f.preferences->appLanguageCode(), QStringLiteral("ru"));
     EXPECT_EQ(model->selectedLanguageCode(), QStringLiteral("ru"));
     model->setLanguage(QStringLiteral(" \t "));
-    EXPECT_FALSE(f.preferences->language.has_value());
+    EXPECT_FALSE(f.preferences->appLanguageCode().has_value());
     EXPECT_TRUE(model->selectedLanguageCode().isEmpty());
     model->setLanguage(QStringLiteral("de"));
     model->setLanguage(QString());
-    EXPECT_FALSE(f.preferences->language.has_value());
+    EXPECT_FALSE(f.preferences->appLanguageCode().has_value());
 }
 
 TEST(SettingsViewModel, TermsPageIsRussianOnlyForRussian)
@@ -138,10 +139,10 @@ TEST(SettingsView, LockSwitchStoresTheFlag)
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->toggle()->isChecked());
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
-    EXPECT_TRUE(f.preferences->pinProtect);
+    EXPECT_TRUE(f.preferences->isPinProtect());
     EXPECT_EQ(f.analytics->names(), QStringList{QStringLiteral("pin_protect_on")});
     QTest::mouseClick(row->toggle(), Qt::LeftButton);
-    EXPECT_FALSE(f.preferences->pinProtect);
+    EXPECT_FALSE(f.preferences->isPinProtect());
     EXPECT_EQ(f.analytics->events.size(), 1);
 }
 
@@ -159,7 +160,7 @@ TEST(SettingsView, LanguagePickerOffersTheSystemThenEveryLanguageAndSwitchesTheT
     QTest::mouseClick(picker, Qt::LeftButton);
     ASSERT_NE(picker->menu(), nullptr);
     picker->menu()->actions().at(2)->trigger();
-    EXPECT_EQ(f.preferences->language, QStringLiteral("ru"));
+    EXPECT_EQ(f.preferences->appLanguageCode(), QStringLiteral("ru"));
 
     // The host answers the language notice by handing the window the resolved locale.
     window.environment->setLocale(AppLocale::resolve(*f.preferences));

@@ -1,5 +1,5 @@
 #include "AppTestDoubles.h"
-#include "InMemoryPreferences.h"
+#include "TestPreferences.h"
 #include "app/StartupFlowViewModel.h"
 #include "platform/async/WaitForTask.h"
 
@@ -22,15 +22,16 @@ TEST(StartupFlow, StartCountsTheLaunchAndReadsTheLockAndOnboardingFlags)
         {"lock on, onboarding done", true, true, 9, true, false},
     };
     for (const Case& c : cases) {
-        auto preferences = std::make_shared<InMemoryPreferences>();
-        preferences->pinProtect = c.pinProtect;
-        preferences->welcomeEnd = c.welcomeEnd;
-        preferences->launches = c.launchesBefore;
+        TestPreferences store;
+        const auto& preferences = store.repository;
+        preferences->setIsPinProtect(c.pinProtect);
+        preferences->setIsWelcomeEnd(c.welcomeEnd);
+        preferences->setLaunchCount(c.launchesBefore);
         StartupFlowViewModel flow(preferences, std::make_shared<ScriptedBiometryService>());
         EXPECT_FALSE(flow.shouldShowPin());
         EXPECT_FALSE(flow.shouldShowWelcome());
         platform::waitForTask(flow.start());
-        EXPECT_EQ(preferences->launches, c.launchesBefore + 1) << c.name;
+        EXPECT_EQ(preferences->launchCount(), c.launchesBefore + 1) << c.name;
         EXPECT_EQ(flow.shouldShowPin(), c.expectPin) << c.name;
         EXPECT_EQ(flow.shouldShowWelcome(), c.expectWelcome) << c.name;
     }
@@ -38,8 +39,9 @@ TEST(StartupFlow, StartCountsTheLaunchAndReadsTheLockAndOnboardingFlags)
 
 TEST(StartupFlow, FailedAuthenticationChangesNoFlag)
 {
-    auto preferences = std::make_shared<InMemoryPreferences>();
-    preferences->pinProtect = true;
+    TestPreferences store;
+    const auto& preferences = store.repository;
+    preferences->setIsPinProtect(true);
     auto biometry = std::make_shared<ScriptedBiometryService>();
     biometry->answers = {false, false};
     StartupFlowViewModel flow(preferences, biometry);
@@ -51,13 +53,14 @@ TEST(StartupFlow, FailedAuthenticationChangesNoFlag)
 
 TEST(StartupFlow, ReasonsFollowTheLanguageChosenAtTheMomentOfTheCall)
 {
-    auto preferences = std::make_shared<InMemoryPreferences>();
-    preferences->language = QStringLiteral("en");
+    TestPreferences store;
+    const auto& preferences = store.repository;
+    preferences->setAppLanguageCode(QStringLiteral("en"));
     auto biometry = std::make_shared<ScriptedBiometryService>();
     biometry->answers = {true, true};
     StartupFlowViewModel flow(preferences, biometry);
     EXPECT_TRUE(platform::waitForTask(flow.authenticate()));
-    preferences->language = QStringLiteral("ru");
+    preferences->setAppLanguageCode(QStringLiteral("ru"));
     EXPECT_TRUE(platform::waitForTask(flow.authenticateWithPasscode()));
     ASSERT_EQ(biometry->biometricReasons.size(), 1);
     ASSERT_EQ(biometry->passcodeReasons.size(), 1);

@@ -1,0 +1,43 @@
+#include "app/AppDelegate.h"
+
+#include "data/UserDefaultsPreferencesRepository.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+std::optional<AppDelegate::NotificationPayload> AppDelegate::pendingNotificationPayload;
+
+AppDelegate::AppDelegate(platform::UserDefaults& standard) : standard(standard) {}
+
+bool AppDelegate::applicationDidFinishLaunching()
+{
+    const std::optional<QString> code = standard.stringForKey(PreferenceKey::appLanguageCode);
+    if (code && !code->isEmpty()) {
+        standard.setStringList(PreferenceKey::appleLanguages, {*code});
+    }
+    return true;
+}
+
+std::optional<AppDelegate::NotificationPayload> notificationPayload(const QVariantMap& userInfo)
+{
+    const QVariant streamUrl = userInfo.value(QStringLiteral("streamUrl"));
+    const QVariant channelName = userInfo.value(QStringLiteral("channelName"));
+    if (streamUrl.typeId() != QMetaType::QString || channelName.typeId() != QMetaType::QString ||
+        streamUrl.toString().isEmpty()) {
+        return std::nullopt;
+    }
+    return AppDelegate::NotificationPayload{streamUrl.toString(), channelName.toString()};
+}
+
+void AppDelegate::didReceiveNotificationResponse(const QVariantMap& userInfo,
+                                                 const std::function<void()>& completionHandler)
+{
+    if (const auto payload = notificationPayload(userInfo)) {
+        pendingNotificationPayload = payload;
+        platform::NotificationCenter::defaultCenter().post(
+            openChannelFromNotificationName,
+            {{QStringLiteral("streamUrl"), payload->streamUrl}, {QStringLiteral("channelName"), payload->channelName}});
+    }
+    if (completionHandler) {
+        completionHandler();
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The program's launch callback and the handler of taps on delivered reminders.
+// Main thread only.
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace platform {
+class UserDefaults;
+}
+
+/// Posted on the default center when a reminder or the guide asks to play a channel; user info
+/// "streamUrl" and "channelName" (texts).
+inline const QString openChannelFromNotificationName = QStringLiteral("openChannelFromNotification");
+
+class AppDelegate {
+public:
+    struct NotificationPayload {
+        QString streamUrl;
+        QString channelName;
+    };
+
+    /// The last usable tap, held until the main screen takes it. Main thread only.
+    static std::optional<NotificationPayload> pendingNotificationPayload;
+
+    /// `standard` is the program's user-defaults store (tests hand in their own).
+    explicit AppDelegate(platform::UserDefaults& standard);
+
+    /// Copies a stored, non-empty "appLanguageCode" into the preferred-language list. Always true.
+    bool applicationDidFinishLaunching();
+
+    /// A tap on a delivered notification: with a text "streamUrl" that is not empty and a text
+    /// "channelName", holds the pair and posts "openChannelFromNotification"; otherwise nothing.
+    /// Calls `completionHandler` once in every case, after the rest.
+    void didReceiveNotificationResponse(const QVariantMap& userInfo, const std::function<void()>& completionHandler);
+
+private:
+    platform::UserDefaults& standard;
+};
+
+/// The (streamUrl, channelName) pair of a notice's user info; none unless both are texts and the
+/// address is not empty.
+std::optional<AppDelegate::NotificationPayload> notificationPayload(const QVariantMap& userInfo);

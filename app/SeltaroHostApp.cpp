@@ -1,0 +1,227 @@
+#include "app/SeltaroHostApp.h"
+
+#include "app/AdsService.h"
+#include "app/AnalyticsService.h"
+#include "app/AppLocale.h"
+#include "app/NotificationService.h"
+#include "app/PinGateView.h"
+#include "app/StartupFlowViewModel.h"
+#include "app/WelcomeFlowView.h"
+#include "data/UserDefaultsPreferencesRepository.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Sandbox.h"
+#include "platform/services/TrackingAuthorization.h"
+#include "platform/ui/DeferredSync.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+using namespace platform::ui;
+
+SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults,
+                               QWidget* parent)
+    : QWidget(parent),
+      appDelegate(std::make_unique<AppDelegate>(standardDefaults)),
+      makeDependencies_(std::move(makeDependencies)),
+      environment_(new Environment(this))
+{
+    setObjectName(QStringLiteral("rootView"));
+    setWindowTitle(QStringLiteral("Vexa"));
+    setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    sync_ = new DeferredSync(this, [this] { sync(); });
+}
+
+SeltaroHostApp::~SeltaroHostApp() = default;
+
+void SeltaroHostApp::launch()
+{
+    appDelegate->applicationDidFinishLaunching();
+    environment_->setLocale(resolvedLocale());
+    platform::NotificationCenter::defaultCenter().addObserver(appLanguageDidChangeNotification, this,
+                                                              [this](const platform::Notification&) { bumpLocaleRevision(); });
+    sync_->flush();
+}
+
+QLocale SeltaroHostApp::resolvedLocale() const
+{
+    Q_UNUSED(localeRevision); // every raise makes the locale be worked out again
+    if (deps) {
+        return AppLocale::resolve(*deps->preferences);
+    }
+    return QLocale::system();
+}
+
+void SeltaroHostApp::bumpLocaleRevision()
+{
+    ++localeRevision;
+    environment_->setLocale(resolvedLocale());
+    invalidate();
+}
+
+QCoro::Task<void> SeltaroHostApp::buildDependencies()
+{
+    QPointer<SeltaroHostApp> self(this);
+    QString documents = platform::sandbox::documentsDirectory();
+    if (documents.isEmpty()) {
+        documents = platform::sandbox::temporaryDirectory();
+    }
+    std::optional<AppDependencies> built;
+    try {
+        built = makeDependencies_(documents);
+    } catch (const std::exception& error) {
+        initError = QString::fromUtf8(error.what());
+    } catch (...) {
+        initError = QStringLiteral("unknown error");
+    }
+    if (!built) {
+        if (initError.isEmpty()) {
+            initError = QStringLiteral("unknown error");
+        }
+        invalidate();
+        co_return;
+    }
+    const AppDependencies container = *built;
+    auto* flow = new StartupFlowViewModel(container.preferences, container.biometryService, this);
+    startupFlow = flow;
+    co_await flow->start();
+    if (!self) {
+        co_return;
+    }
+    isPinPresented = flow->shouldShowPin();
+    isWelcomePresented = flow->shouldShowWelcome() && !flow->shouldShowPin();
+    if (container.preferences->isWelcomeEnd()) {
+        co_await startAdsOnLaunch(container);
+        if (!self) {
+            co_return;
+        }
+    }
+    deps = container;
+    environment_->setLocale(resolvedLocale());
+    invalidate();
+}
+
+QCoro::Task<void> SeltaroHostApp::startAdsOnLaunch(AppDependencies container)
+{
+    if (!container.preferences->isAppTrackingRequest()) {
+        co_await requestATTAndSaveConsent(container.preferences);
+    }
+    container.adsService->initializeAds(container.preferences->consentFlow());
+}
+
+QCoro::Task<void> SeltaroHostApp::startAdsAfterOnboarding(AppDependencies container)
+{
+    co_await requestATTAndSaveConsent(container.preferences);
+    container.adsService->initializeAds(container.preferences->consentFlow());
+}
+
+QCoro::Task<void> requestATTAndSaveConsent(std::shared_ptr<PreferencesRepository> preferences)
+{
+    const auto status = co_await platform::services::requestTrackingAuthorization();
+    preferences->setConsentFlow(status == platform::services::TrackingAuthorizationStatus::authorized);
+    preferences->setIsAppTrackingRequest(true);
+}
+
+void SeltaroHostApp::handleUnlock()
+{
+    isPinPresented = false;
+    if (startupFlow && startupFlow->shouldShowWelcome()) {
+        isWelcomePresented = true;
+    }
+    invalidate();
+}
+
+void SeltaroHostApp::completeOnboarding()
+{
+    isWelcomePresented = false;
+    invalidate();
+    // Not tied to the onboarding screen, which goes away at once; it holds only the container.
+    [](AppDependencies container) -> QCoro::Task<void> {
+        container.preferences->setIsWelcomeEnd(true);
+        try {
+            co_await container.seedDemoContentIfEmpty();
+        } catch (const std::exception& error) {
+            qWarning("Demo playlist not stored: %s", error.what());
+        }
+        co_await container.notificationService->requestAuthorization();
+        co_await startAdsAfterOnboarding(container);
+    }(*deps);
+}
+
+SeltaroHostApp::Branch SeltaroHostApp::branch() const
+{
+    if (!deps) {
+        return initError.isEmpty() ? Branch::progress : Branch::initError;
+    }
+    if (isPinPresented && startupFlow) {
+        return Branch::pin;
+    }
+    if (isWelcomePresented) {
+        return Branch::welcome;
+    }
+    return Branch::main;
+}
+
+QWidget* SeltaroHostApp::makeBranch(Branch branch)
+{
+    switch (branch) {
+    case Branch::initError: {
+        auto* label = new QLabel;
+        label->setObjectName(QStringLiteral("initError"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        label->setMargin(24);
+        label->setFont(Theme::font(TextStyle::body));
+        return label;
+    }
+    case Branch::progress:
+        return new ProgressView;
+    case Branch::pin:
+        return new PinGateView(startupFlow, [this] { handleUnlock(); });
+    case Branch::welcome:
+        return new WelcomeFlowView(deps->analyticsService, [this] { completeOnboarding(); });
+    case Branch::main:
+        return mainContent();
+    }
+    return new QWidget;
+}
+
+void SeltaroHostApp::invalidate()
+{
+    sync_->invalidate();
+}
+
+void SeltaroHostApp::sync()
+{
+    const Branch current = branch();
+    if (current != shownBranch_) {
+        shownBranch_ = current;
+        delete branchWidget_.data();
+        branchWidget_ = makeBranch(current);
+        layout()->addWidget(branchWidget_);
+    }
+    switch (current) {
+    case Branch::initError:
+        static_cast<QLabel*>(branchWidget_.data())
+            ->setText(localized(this, QStringLiteral("app.init_error.prefix")) + QStringLiteral(": ") + initError);
+        break;
+    case Branch::progress:
+        static_cast<ProgressView*>(branchWidget_.data())->setLabel(localized(this, QStringLiteral("app.initializing")));
+        if (!buildStarted_) {
+            buildStarted_ = true;
+            buildDependencies();
+        }
+        break;
+    case Branch::main:
+        syncMainContent();
+        break;
+    case Branch::pin:
+    case Branch::welcome:
+        break;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+// The application: its window's root view, which shows the start-up progress, the start-up error,
+// the lock screen, the onboarding or the main screen; the start-up task that builds the container
+// once per process; the tracking-consent request and the start of the ads.
+// Main thread only.
+
+#include "app/AppDelegate.h"
+#include "app/AppDependencies.h"
+#include "app/StartupFlowViewModel.h"
+#include "core/Channel.h"
+
+#include <QCoroTask>
+#include <QLocale>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PreferencesRepository;
+
+
+namespace platform {
+struct Notification;
+}
+namespace platform::ui {
+class DeferredSync;
+class Environment;
+class TabView;
+} // namespace platform::ui
+
+/// The channel of the full-screen player opened from a notification; identified by its address.
+struct PendingNotificationChannel {
+    Channel channel;
+    QString id() const { return channel.streamUrl; }
+};
+
+class SeltaroHostApp : public QWidget {
+public:
+    /// Builds the container in the given documents directory; throws on failure.
+    using DependencyBuilder = std::function<AppDependencies(const QString& documentsDirectory)>;
+
+    SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr);
+    ~SeltaroHostApp() override;
+
+    /// The launch callback, then the root view; call once, before showing the window.
+    void launch();
+
+    QLocale resolvedLocale() const;
+    QCoro::Task<void> buildDependencies();
+    static QCoro::Task<void> startAdsOnLaunch(AppDependencies container);
+    static QCoro::Task<void> startAdsAfterOnboarding(AppDependencies container);
+    void handleUnlock();
+    void completeOnboarding();
+    void bumpLocaleRevision();
+
+    // The main screen.
+    void logTabOpened(int tag);
+    QCoro::Task<void> runLaunchReviewFlow();
+    void markBannerReady(const platform::Notification& notice);
+    void openChannelFromNotification(const platform::Notification& notice);
+    void presentNotificationChannel(const QString& streamUrl, const QString& channelName);
+    void consumePendingNotificationChannel();
+    void dismissNotificationChannel();
+
+    // State, readable by tests.
+    const std::optional<AppDependencies>& dependencies() const { return deps; }
+    const QString& initializationError() const { return initError; }
+    StartupFlowViewModel* startupFlowViewModel() const { return startupFlow; }
+    bool pinPresented() const { return isPinPresented; }
+    bool welcomePresented() const { return isWelcomePresented; }
+    const std::optional<PendingNotificationChannel>& notificationChannel() const { return channelFromNotification; }
+    bool bannerReady() const { return adsBannerReady; }
+    int currentTab() const { return selectedTab; }
+    platform::ui::Environment* environment() const { return environment_; }
+
+private:
+    enum class Branch { initError, progress, pin, welcome, main };
+
+    Branch branch() const;
+    QWidget* makeBranch(Branch branch);
+    QWidget* mainContent();
+    void syncMainContent();
+    QWidget* bannerInset();
+    void invalidate();
+    void sync();
+
+    std::unique_ptr<AppDelegate> appDelegate;
+    std::optional<AppDependencies> deps;
+    QString initError;
+    QPointer<StartupFlowViewModel> startupFlow;
+    bool isPinPresented = false;
+    bool isWelcomePresented = false;
+    std::optional<PendingNotificationChannel> channelFromNotification;
+    bool adsBannerReady = false;
+    bool didRunLaunchReviewFlow = false;
+    int localeRevision = 0;
+    int selectedTab = 0;
+
+    DependencyBuilder makeDependencies_;
+    platform::ui::Environment* environment_;
+    platform::ui::DeferredSync* sync_;
+    std::optional<Branch> shownBranch_;
+    QPointer<QWidget> branchWidget_;
+    QPointer<platform::ui::TabView> tabs_;
+    bool buildStarted_ = false;
+};
+
+/// Asks for tracking consent and stores the answer ("consentFlow") and the fact of asking
+/// ("isAppTrackingRequest"). Never fails.
+QCoro::Task<void> requestATTAndSaveConsent(std::shared_ptr<PreferencesRepository> preferences);
