@@ -1,5 +1,7 @@
 #include "platform/services/TrackingAuthorization.h"
 
+#include "platform/foundation/UserDefaults.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QGuiApplication>
@@ -18,13 +20,18 @@ namespace {
 constexpr int answeredAllow = 1;
 constexpr int answeredAskNotToTrack = 2;
 
-// Guarded by the main thread.
-std::optional<TrackingAuthorizationStatus> answer;
+// The platform's own key in the standard store; nothing else reads or writes it.
+const QString answerKey = QStringLiteral("platform.trackingAuthorizationStatus");
+const QString authorizedText = QStringLiteral("authorized");
+const QString deniedText = QStringLiteral("denied");
+
+// Main thread only.
 QPointer<QDialog> openDialog;
 
 void remember(TrackingAuthorizationStatus status)
 {
-    answer = status;
+    platform::UserDefaults::standard().setString(
+        answerKey, status == TrackingAuthorizationStatus::authorized ? authorizedText : deniedText);
 }
 
 QDialog* makeConsentDialog()
@@ -64,7 +71,14 @@ QDialog* makeConsentDialog()
 
 TrackingAuthorizationStatus trackingAuthorizationStatus()
 {
-    return answer.value_or(TrackingAuthorizationStatus::notDetermined);
+    const std::optional<QString> answer = platform::UserDefaults::standard().stringForKey(answerKey);
+    if (answer == authorizedText) {
+        return TrackingAuthorizationStatus::authorized;
+    }
+    if (answer == deniedText) {
+        return TrackingAuthorizationStatus::denied;
+    }
+    return TrackingAuthorizationStatus::notDetermined;
 }
 
 QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization()

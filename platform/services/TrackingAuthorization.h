@@ -2,7 +2,10 @@
 // The one-time tracking-consent question (allow, or ask not to track).
 //
 // Threading: main thread only. The answer is remembered by the platform layer itself, like the
-// system's own prompt: once answered, later requests complete at once without a dialog.
+// system's own prompt: once answered, later requests complete at once without a dialog, in this
+// and every later run. It is kept in platform::UserDefaults::standard() under the key
+// "platform.trackingAuthorizationStatus" ("authorized" or "denied"). A dialog closed without an
+// answer leaves the question open.
 
 #include <QCoroTask>
 

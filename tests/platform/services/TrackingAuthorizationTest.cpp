@@ -1,6 +1,9 @@
 #include "platform/services/TrackingAuthorization.h"
 
 #include "platform/async/WaitForTask.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -36,6 +39,9 @@ void click(QDialog* dialog, const char* buttonName)
 // One scenario: the answer is process-wide, as the system's own prompt is.
 TEST(TrackingAuthorization, AsksUntilAnsweredThenAnswersAtOnce)
 {
+    // The standard store opens on first use: under this test's own home.
+    TempDir home;
+    qputenv("VEXA_HOME", home.path().toUtf8());
     ASSERT_EQ(platform::services::trackingAuthorizationStatus(), TrackingAuthorizationStatus::notDetermined);
 
     // Closing the question without an answer leaves it undetermined, to be asked again.
@@ -62,4 +68,9 @@ TEST(TrackingAuthorization, AsksUntilAnsweredThenAnswersAtOnce)
     EXPECT_EQ(consentDialog(), nullptr);
     EXPECT_EQ(platform::waitForTask(std::move(later)), TrackingAuthorizationStatus::denied);
     EXPECT_EQ(platform::services::trackingAuthorizationStatus(), TrackingAuthorizationStatus::denied);
+
+    // Remembered in the store's file, for the next run.
+    platform::UserDefaults nextRun(platform::UserDefaults::standard().filePath());
+    EXPECT_TRUE(nextRun.filePath().startsWith(home.path()));
+    EXPECT_EQ(nextRun.stringForKey(QStringLiteral("platform.trackingAuthorizationStatus")), QStringLiteral("denied"));
 }

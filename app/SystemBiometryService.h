@@ -1,0 +1,21 @@
+#pragma once
+// Device-owner authentication for the lock screen: our password dialog with the reason, the
+// user's login password checked by PAM off the main thread. Both requirements ask for the
+// password (a desktop has no biometrics); the passcode form titles its accept button with the
+// localized "pin.enter_passcode". Every failure, a cancelled dialog included, answers false.
+// Keeps no state between calls. Threading: call on the main thread.
+
+#include "app/BiometryService.h"
+#include "platform/auth/PamAuthentication.h"
+
+class SystemBiometryService final : public BiometryService {
+public:
+    /// `pam`: the PAM service to ask; tests give their own configuration.
+    explicit SystemBiometryService(platform::auth::PamService pam = {});
+
+    QCoro::Task<bool> authenticate(QString reason) override;
+    QCoro::Task<bool> authenticateWithPasscode(QString reason) override;
+
+private:
+    const platform::auth::PamService pam;
+};

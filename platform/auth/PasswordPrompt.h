@@ -1,0 +1,29 @@
+#pragma once
+// Our password dialog: the reason, the user's name, one hidden field, and two buttons.
+//
+// Object names, for tests: "passwordPromptDialog", "passwordPromptReason", "passwordPromptField",
+// "passwordPromptAcceptButton", "passwordPromptCancelButton".
+//
+// Threading: main thread only. The dialog is application-modal and is awaited, not run in a nested
+// event loop.
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace platform::auth {
+
+struct PasswordPromptTexts {
+    QString reason;      // why the program asks
+    QString userName;    // whose password
+    QString acceptTitle; // the accept button's title; empty: "OK"
+};
+
+/// Shows the dialog and completes with what was typed (UTF-8, in a buffer of its own, for the
+/// caller to wipe), or none when the dialog was cancelled or closed. The field is cleared as soon
+/// as the dialog closes. Never throws.
+QCoro::Task<std::optional<QByteArray>> askForPassword(PasswordPromptTexts texts);
+
+} // namespace platform::auth

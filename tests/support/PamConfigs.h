@@ -1,0 +1,41 @@
+#pragma once
+// PAM configurations of our own, for tests: one service file per behaviour in a temp directory.
+// "permit" passes everything, "deny" nothing, "exact" only the password "s3cret".
+
+#include "platform/auth/PamAuthentication.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+class PamConfigs {
+public:
+    PamConfigs()
+    {
+        write(QStringLiteral("permit"), "auth required pam_permit.so\n");
+        write(QStringLiteral("deny"), "auth required pam_deny.so\n");
+        // Passes only the password "s3cret": pam_exec hands the token to the script on stdin, so
+        // this checks what our conversation answered.
+        const QString script = dir_.file(QStringLiteral("check-password.sh"));
+        QFile file(script);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\npw=$(tr -d '\\000')\n[ \"$pw\" = \"s3cret\" ]\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(QStringLiteral("exact"), "auth required pam_exec.so quiet expose_authtok " + script.toUtf8() + "\n");
+    }
+
+    platform::auth::PamService service(const QString& name) const { return {name, dir_.path()}; }
+
+private:
+    void write(const QString& name, const QByteArray& text)
+    {
+        QFile file(dir_.file(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    TempDir dir_;
+};
