@@ -3,6 +3,7 @@
 
 #include "app/SeltaroHostApp.h"
 
+#include "app/AdBannerContainerView.h"
 #include "app/AnalyticsService.h"
 #include "app/AppTheme.h"
 #include "app/SettingsView.h"
@@ -37,7 +38,6 @@ constexpr std::array<TabEntry, 4> tabEntries{{
     {"settings.title", "Settings", "gearshape", "tab_settings_opened"},
 }};
 
-constexpr int bannerHeight = 50;
 constexpr int bannerBottomSpace = 10;
 const QString adsBannerReadyName = QStringLiteral("AdsBannerReady");
 
@@ -101,10 +101,8 @@ QWidget* SeltaroHostApp::bannerInset()
     auto* layout = new QVBoxLayout(inset);
     layout->setContentsMargins(0, 0, 0, bannerBottomSpace);
     layout->setSpacing(0);
-    // The banner's place: full width, fixed height; empty while no banner view is given.
-    auto* banner = new QWidget(inset);
-    banner->setObjectName(QStringLiteral("bannerSlot"));
-    banner->setFixedHeight(bannerHeight);
+    auto* banner = new AdBannerContainerView(deps->adsService, inset);
+    banner->setObjectName(QStringLiteral("bannerContainer"));
     layout->addWidget(banner);
     return inset;
 }
