@@ -1,0 +1,48 @@
+#pragma once
+// The composition root: places the database file, builds every long-lived service once into the
+// container, and seeds the demo playlist. Declared with forward declarations only.
+//
+// Threading: main thread. makeDependencies and the database placement block it (file checks, the
+// copy, opening the store), once per launch, before any screen that needs services.
+
+#include "app/AppDependencies.h"
+
+#include <QCoroTask>
+#include <QString>
+
+struct Channel;
+
+namespace AppFactory {
+
+inline constexpr const char* databaseFileName = "Vexa.db3";
+
+/// Places the database (resolveDatabaseURL), opens the store and builds the container's services
+/// in their order: repositories, preferences over the standard user defaults, network client,
+/// guide parser, the two analytics back-ends (the product-analytics stand-in activated with the
+/// build's key, the measurement stand-in configured) behind the composite service, the guide
+/// service, the ads service, the notification service and the biometry service. Throws
+/// platform::FileError when the directory cannot be made, the store's DomainError when the
+/// database cannot be opened; nothing past the store is built then.
+AppDependencies makeDependencies(const QString& directory);
+
+/// The database path in `directory` ("Vexa.db3"), after making the directory with its parents
+/// when it is missing (platform::FileError when that fails). Among the target and the copies in
+/// the Library, Application Support and Documents directories, the largest wins (ties: the
+/// earlier, the target first); a copy that is not the target is copied over it. The copy goes to
+/// a temporary file beside the target and is renamed over it, so a failed copy leaves the target
+/// as it was; the target's "-wal", "-shm" and "-journal" files are removed only once it has been
+/// replaced. A copy with a non-empty "-journal" or "-wal" of its own is mid-transaction or holds
+/// commits its main file lacks: it is passed over and left where it is.
+QString resolveDatabaseURL(const QString& directory);
+
+/// The size of the file at `path`; 0 when it cannot be read. Never fails.
+qint64 databaseFileSize(const QString& path);
+
+/// The demo channels of a "name|url;name|url" setting: the two demo names, in order, with the
+/// setting's http or https addresses; none for an empty setting. Ids and playlist ids are 0.
+QList<Channel> demoChannels(const QString& setting);
+
+/// What AppDependencies::seedDemoContentIfEmpty does, with the demo streams given.
+QCoro::Task<void> seedDemoContentIfEmpty(AppDependencies dependencies, QString demoStreamsSetting);
+
+} // namespace AppFactory

@@ -1,0 +1,6 @@
+#include "app/NoopNotificationService.h"
+
+QCoro::Task<bool> NoopNotificationService::requestAuthorization()
+{
+    co_return true;
+}

@@ -1,0 +1,221 @@
+#include "app/AppFactory.h"
+
+#include "app/AnalyticsService.h"
+#include "app/CompositeAnalyticsService.h"
+#include "app/MediationAdsService.h"
+#include "app/NoopNotificationService.h"
+#include "app/SystemBiometryService.h"
+#include "core/DomainError.h"
+#include "data/SQLiteRepositories.h"
+#include "platform/async/WaitForTask.h"
+#include "platform/foundation/FileError.h"
+#include "platform/foundation/Sandbox.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// A sandbox of its own: VEXA_HOME points at a fresh directory for the test's lifetime.
+class SandboxHome {
+public:
+    SandboxHome() { qputenv("VEXA_HOME", home_.path().toUtf8()); }
+    ~SandboxHome() { qunsetenv("VEXA_HOME"); }
+
+    QString documents() const { return platform::sandbox::documentsDirectory(); }
+    QString database(const QString& directory) const { return QDir(directory).filePath(QStringLiteral("Vexa.db3")); }
+    QString inDocuments() const { return database(documents()); }
+    QString inLibrary() const { return database(platform::sandbox::libraryDirectory()); }
+    QString inApplicationSupport() const { return database(platform::sandbox::applicationSupportDirectory()); }
+    QString path(const QString& name) const { return home_.file(name); }
+
+private:
+    TempDir home_;
+};
+
+void writeFile(const QString& path, qint64 size, char fill)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(QByteArray(size, fill));
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(DatabasePlacement, LargestCopyWinsTiesGoToTheEarlierTargetFirst)
+{
+    struct Case {
+        const char* name;
+        qint64 documents, library, applicationSupport; // 0: no such file
+        bool libraryHasLiveJournal;
+        char expected; // fill byte of the winner, 0: no database at all
+    };
+    const Case cases[] = {
+        {"nothing anywhere", 0, 0, 0, false, 0},
+        {"only a Library copy", 0, 100, 0, false, 'L'},
+        {"equal Library and documents copies", 100, 100, 0, false, 'D'},
+        {"larger Application Support copy", 100, 0, 200, false, 'A'},
+        {"equal larger copies: the earlier", 100, 300, 300, false, 'L'},
+        {"smaller copies lose", 500, 300, 200, false, 'D'},
+        {"a copy with a live journal is passed over", 100, 300, 200, true, 'A'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SandboxHome home;
+        if (c.documents > 0) writeFile(home.inDocuments(), c.documents, 'D');
+        if (c.library > 0) writeFile(home.inLibrary(), c.library, 'L');
+        if (c.applicationSupport > 0) writeFile(home.inApplicationSupport(), c.applicationSupport, 'A');
+        if (c.libraryHasLiveJournal) writeFile(home.inLibrary() + QStringLiteral("-journal"), 512, 'J');
+
+        EXPECT_EQ(AppFactory::resolveDatabaseURL(home.documents()), home.inDocuments());
+
+        const QByteArray placed = contents(home.inDocuments());
+        if (c.expected == 0) {
+            EXPECT_FALSE(QFile::exists(home.inDocuments()));
+            continue;
+        }
+        const qint64 expectedSize = c.expected == 'D' ? c.documents : c.expected == 'L' ? c.library : c.applicationSupport;
+        EXPECT_EQ(placed, QByteArray(expectedSize, c.expected));
+        // Copies are copied, never moved.
+        if (c.library > 0) {
+            EXPECT_EQ(contents(home.inLibrary()), QByteArray(c.library, 'L'));
+        }
+        if (c.applicationSupport > 0) {
+            EXPECT_EQ(contents(home.inApplicationSupport()), QByteArray(c.applicationSupport, 'A'));
+        }
+        EXPECT_EQ(QDir(home.documents()).entryList(QDir::Files).filter(QStringLiteral("Vexa.db3")).size(),
+                  qsizetype(1)); // no temporary file left beside it
+    }
+}
+
+TEST(DatabasePlacement, TargetSideFilesGoOnlyWhenTheTargetIsReplaced)
+{
+    const QStringList suffixes = {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+    {
+        SandboxHome home;
+        writeFile(home.inDocuments(), 100, 'D');
+        for (const QString& suffix : suffixes) writeFile(home.inDocuments() + suffix, 10, 'S');
+        writeFile(home.inLibrary(), 50, 'L');
+        AppFactory::resolveDatabaseURL(home.documents());
+        for (const QString& suffix : suffixes) EXPECT_TRUE(QFile::exists(home.inDocuments() + suffix)) << suffix.toStdString();
+    }
+    {
+        SandboxHome home;
+        writeFile(home.inDocuments(), 100, 'D');
+        for (const QString& suffix : suffixes) writeFile(home.inDocuments() + suffix, 10, 'S');
+        writeFile(home.inApplicationSupport(), 200, 'A');
+        AppFactory::resolveDatabaseURL(home.documents());
+        EXPECT_EQ(contents(home.inDocuments()), QByteArray(200, 'A'));
+        for (const QString& suffix : suffixes) EXPECT_FALSE(QFile::exists(home.inDocuments() + suffix)) << suffix.toStdString();
+    }
+}
+
+TEST(DatabasePlacement, FailedCopyKeepsTheTarget)
+{
+    SandboxHome home;
+    writeFile(home.inDocuments(), 4096, 'D');
+    writeFile(home.inDocuments() + QStringLiteral("-journal"), 512, 'J');
+    writeFile(home.inLibrary(), 1 << 20, 'L');
+
+    // The copy cannot be written past 64 KiB: the file-size limit holds for every user, root too.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    auto* const previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const QString placed = AppFactory::resolveDatabaseURL(home.documents());
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(placed, home.inDocuments());
+    EXPECT_EQ(contents(home.inDocuments()), QByteArray(4096, 'D'));
+    EXPECT_EQ(contents(home.inDocuments() + QStringLiteral("-journal")), QByteArray(512, 'J'));
+    EXPECT_EQ(QDir(home.documents()).entryList(QDir::Files).size(), 2); // no temporary file left
+}
+
+TEST(DatabasePlacement, MakesAMissingDirectoryAndFailsWhereItCannot)
+{
+    SandboxHome home;
+    writeFile(home.inDocuments(), 300, 'D');
+    const QString elsewhere = home.path(QStringLiteral("portable/data"));
+    EXPECT_EQ(AppFactory::resolveDatabaseURL(elsewhere), home.database(elsewhere));
+    EXPECT_EQ(contents(home.database(elsewhere)), QByteArray(300, 'D'));
+
+    writeFile(home.path(QStringLiteral("plain-file")), 1, 'x');
+    EXPECT_THROW(AppFactory::resolveDatabaseURL(home.path(QStringLiteral("plain-file/db"))), platform::FileError);
+    EXPECT_EQ(AppFactory::databaseFileSize(home.path(QStringLiteral("missing"))), 0);
+    EXPECT_EQ(AppFactory::databaseFileSize(home.path(QStringLiteral("portable"))), 0); // a directory
+}
+
+TEST(AppFactory, BuildsTheContainerOverANewDatabase)
+{
+    SandboxHome home;
+    const AppDependencies deps = AppFactory::makeDependencies(home.documents());
+    EXPECT_TRUE(QFile::exists(home.inDocuments()));
+    ASSERT_TRUE(deps.repositories && deps.preferences && deps.networkClient && deps.playlistParser && deps.epgParser
+                && deps.teleprogramService && deps.adsService && deps.notificationService && deps.biometryService
+                && deps.analyticsService);
+    EXPECT_NE(std::dynamic_pointer_cast<CompositeAnalyticsService>(deps.analyticsService), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<MediationAdsService>(deps.adsService), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<NoopNotificationService>(deps.notificationService), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<SystemBiometryService>(deps.biometryService), nullptr);
+    EXPECT_TRUE(platform::waitForTask(deps.repositories->fetchPlaylists()).isEmpty());
+    EXPECT_TRUE(platform::waitForTask(deps.notificationService->requestAuthorization()));
+    deps.analyticsService->logEvent(QStringLiteral("tab_settings_opened")); // no endpoint: dropped
+}
+
+TEST(AppFactory, AStoreThatCannotOpenFailsTheBuild)
+{
+    SandboxHome home;
+    ASSERT_TRUE(QDir().mkpath(home.inDocuments())); // a directory where the database should be
+    EXPECT_THROW(AppFactory::makeDependencies(home.documents()), DomainError);
+}
+
+TEST(DemoContent, SeedsTwoChannelsIntoAnEmptyTableOnly)
+{
+    SandboxHome home;
+    const AppDependencies deps = AppFactory::makeDependencies(home.documents());
+    const QString setting = QStringLiteral("Tears|https://demo.example/tears.m3u8;file:///etc/passwd;"
+                                           "Bunny|https://demo.example/bunny.m3u8;Third|https://demo.example/3.m3u8");
+
+    platform::waitForTask(AppFactory::seedDemoContentIfEmpty(deps, QString()));
+    EXPECT_TRUE(platform::waitForTask(deps.repositories->fetchPlaylists()).isEmpty());
+
+    platform::waitForTask(AppFactory::seedDemoContentIfEmpty(deps, setting));
+    const QList<Playlist> playlists = platform::waitForTask(deps.repositories->fetchPlaylists());
+    ASSERT_EQ(playlists.size(), 1);
+    EXPECT_EQ(playlists[0].name, u"Demo playlist");
+    EXPECT_EQ(playlists[0].count, 2);
+    EXPECT_EQ(playlists[0].link, u"");
+    EXPECT_EQ(playlists[0].sourceKind, PlaylistSourceKind::m3u);
+    const QList<Channel> channels = platform::waitForTask(deps.repositories->fetchAllChannels());
+    ASSERT_EQ(channels.size(), 2);
+    QStringList names;
+    for (const Channel& channel : channels) {
+        names.append(channel.name);
+        EXPECT_EQ(channel.group, u"Demo");
+        EXPECT_EQ(channel.parentPlaylistId, playlists[0].id);
+        EXPECT_FALSE(channel.isFavourite);
+        EXPECT_TRUE(channel.streamUrl.startsWith(u"https://demo.example/"));
+    }
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Big Buck Bunny"), QStringLiteral("Tear of Steel Open Movie")}));
+
+    // A table that holds any channel gets nothing more.
+    platform::waitForTask(AppFactory::seedDemoContentIfEmpty(deps, setting));
+    EXPECT_EQ(platform::waitForTask(deps.repositories->fetchPlaylists()).size(), 1);
+}
