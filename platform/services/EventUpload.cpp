@@ -41,6 +41,7 @@ QByteArray eventJson(const QString& apiKey, const QString& name, const std::opti
 EventUploader::EventUploader(QUrl endpoint)
     : endpoint_(isHttp(endpoint) ? std::move(endpoint) : QUrl())
     , network_(std::make_unique<QNetworkAccessManager>())
+    , context_(std::make_unique<QObject>())
 {
     network_->setTransferTimeout(transferTimeoutMs);
 }
@@ -52,9 +53,9 @@ void EventUploader::send(const QString& apiKey, const QString& name, const std::
     if (endpoint_.isEmpty()) {
         return;
     }
-    // The manager is the context: a post still queued when it is gone is dropped with it.
+    // A post still queued when the uploader is gone is dropped with its context.
     QMetaObject::invokeMethod(
-        network_.get(),
+        context_.get(),
         [this, body = eventJson(apiKey, name, parameters)]() mutable {
             waiting_.push_back(std::move(body));
             if (!isPosting_) {
@@ -80,7 +81,7 @@ void EventUploader::post(QByteArray body, bool isRetry)
     QNetworkRequest request(endpoint_);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     QNetworkReply* reply = network_->post(request, body);
-    QObject::connect(reply, &QNetworkReply::finished, network_.get(), [this, reply, body, isRetry] {
+    QObject::connect(reply, &QNetworkReply::finished, context_.get(), [this, reply, body, isRetry] {
         reply->deleteLater();
         isPosting_ = false;
         // A kept-alive connection that the server had just closed: the event never arrived.

@@ -29,6 +29,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace platform::services {
 
@@ -54,6 +55,9 @@ private:
     // Main thread only.
     std::deque<QByteArray> waiting_;
     bool isPosting_ = false;
+    // Context of every queued call and reply handler. Declared last, so destroyed first: nothing
+    // of ours runs while the members above are being torn down (the manager aborts its replies).
+    std::unique_ptr<QObject> context_;
 };
 
 } // namespace platform::services

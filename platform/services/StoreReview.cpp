@@ -1,9 +1,10 @@
 #include "platform/services/StoreReview.h"
 
+#include "platform/ui/Environment.h"
+
 #include "BuildSettings.h"
 
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -24,7 +25,7 @@ void showStars(QButtonGroup& stars, int rating)
     }
 }
 
-QDialog* makeReviewDialog(QWidget* window)
+QDialog* makeReviewDialog(QWidget* window, const std::optional<QUrl>& storePage)
 {
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("storeReviewDialog"));
@@ -63,9 +64,9 @@ QDialog* makeReviewDialog(QWidget* window)
         submit->setEnabled(true);
     });
     QObject::connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(submit, &QPushButton::clicked, dialog, [dialog] {
-        if (const std::optional<QUrl> page = storePageAddress(QString::fromUtf8(BuildSettings::storePageUrl))) {
-            QDesktopServices::openUrl(*page);
+    QObject::connect(submit, &QPushButton::clicked, dialog, [dialog, storePage] {
+        if (storePage) {
+            platform::ui::Environment::of(dialog)->openURL(*storePage);
         }
         dialog->accept();
     });
@@ -89,6 +90,11 @@ std::optional<QUrl> storePageAddress(const QString& setting)
 
 void requestStoreReview(QWidget* window)
 {
+    requestStoreReview(window, QString::fromUtf8(BuildSettings::storePageUrl));
+}
+
+void requestStoreReview(QWidget* window, const QString& storePage)
+{
     if (window == nullptr || !window->isVisible()) {
         return;
     }
@@ -96,7 +102,7 @@ void requestStoreReview(QWidget* window)
     if (window->findChild<QDialog*>(QStringLiteral("storeReviewDialog"), Qt::FindDirectChildrenOnly) != nullptr) {
         return;
     }
-    makeReviewDialog(window)->show();
+    makeReviewDialog(window, storePageAddress(storePage))->show();
 }
 
 } // namespace platform::services

@@ -1,5 +1,7 @@
 #include "platform/services/StoreReview.h"
 
+#include "platform/ui/Environment.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -50,6 +52,28 @@ TEST(StoreReview, OneDialogPerWindowAndNotNowClosesIt)
 
     platform::services::requestStoreReview(&window);
     EXPECT_NE(reviewDialog(window), nullptr);
+}
+
+TEST(StoreReview, SubmittingARatingOpensOnlyAStorePageAddress)
+{
+    for (const char* page : {"https://store.example/app/vexa", "file:///etc/passwd", ""}) {
+        QWidget window;
+        auto* environment = new platform::ui::Environment(&window);
+        QList<QUrl> opened;
+        environment->setUrlOpener([&opened](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        window.show();
+        platform::services::requestStoreReview(&window, QString::fromUtf8(page));
+        QDialog* dialog = reviewDialog(window);
+        ASSERT_NE(dialog, nullptr);
+        QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("storeReviewStar5")), Qt::LeftButton);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("storeReviewSubmitButton")), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isVisible());
+        const QList<QUrl> expected = QString::fromUtf8(page).startsWith(u"https") ? QList<QUrl>{QUrl(QString::fromUtf8(page))} : QList<QUrl>{};
+        EXPECT_EQ(opened, expected) << page;
+    }
 }
 
 TEST(StoreReview, StorePageIsOnlyAnHttpOrHttpsAddress)
