@@ -14,7 +14,7 @@
 #include <expat.h>
 #include <zlib.h>
 
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -55,6 +55,14 @@ const QString& guideText()
     return text;
 }
 
+// CPU time of this thread: other work on a shared machine slows the wall clock far more.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 const QByteArray& guideBytes()
 {
     static const QByteArray bytes = guideText().toUtf8();
@@ -64,11 +72,11 @@ const QByteArray& guideBytes()
 double bareExpatSeconds()
 {
     const QByteArray& bytes = guideBytes();
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = threadSeconds();
     XML_Parser reader = XML_ParserCreate("UTF-8");
     XML_Parse(reader, bytes.constData(), int(bytes.size()), XML_TRUE);
     XML_ParserFree(reader);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return threadSeconds() - begin;
 }
 
 void BareExpatPass(benchmark::State& state)
@@ -84,7 +92,7 @@ void XMLTVParse(benchmark::State& state)
 {
     const QString& text = guideText();
     double bare = 1e9;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         bare = std::min(bare, bareExpatSeconds());
     }
     XMLTVParser parser;
@@ -92,10 +100,10 @@ void XMLTVParse(benchmark::State& state)
     long long resident = 0;
     qsizetype programmes = 0;
     for (auto _ : state) {
-        const auto begin = std::chrono::steady_clock::now();
         const long long before = bench::residentBytes();
+        const double begin = threadSeconds();
         TvProgram guide = parser.parse(text);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+        const double seconds = threadSeconds() - begin;
         state.SetIterationTime(seconds);
         fastest = std::min(fastest, seconds);
         resident = std::max(resident, bench::residentBytes() - before);
@@ -134,6 +142,7 @@ void GzipInflate(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BareExpatPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(XMLTVParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(XMLTVParse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(GzipInflate)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include "platform/foundation/TextTrimming.h"
 
 #include <QStringEncoder>
+#include <QStringMatcher>
 #include <QVarLengthArray>
 
 #include <expat.h>
@@ -96,7 +97,44 @@ std::optional<QDateTime> matchTime(QStringView text, TimeForm form)
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
 }
 
-constexpr int feedSize = 16 * 1024 * 1024;
+// UTF-16 code units encoded and read at a time; at most three bytes each in UTF-8.
+constexpr qsizetype sliceLength = 1024 * 1024;
+
+/// Whether every surrogate in `text` is half of a pair, as UTF-8 needs.
+bool hasOnlyPairedSurrogates(QStringView text)
+{
+    const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype size = text.size();
+    // Most guides hold no surrogate at all: a quick test over everything first.
+    bool any = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        any |= (data[i] & 0xF800) == 0xD800;
+    }
+    if (!any) {
+        return true;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = data[i];
+        if ((unit & 0xFC00) == 0xD800 && i + 1 < size && (data[i + 1] & 0xFC00) == 0xDC00) {
+            ++i;
+        } else if ((unit & 0xF800) == 0xD800) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/// How often `needle` occurs in `text`: an upper bound of the elements of that name, so that the
+/// lists are allocated once instead of growing through moves of every item.
+qsizetype occurrences(QStringView text, QStringView needle)
+{
+    const QStringMatcher matcher(needle);
+    qsizetype count = 0;
+    for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
 
 } // namespace
 
@@ -135,11 +173,11 @@ TvProgram XMLTVParser::parse(const QString& text)
     std::lock_guard guard(lock_);
     reset();
 
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QByteArray bytes = encoder.encode(text);
-    if (encoder.hasError()) {
+    if (!hasOnlyPairedSurrogates(text)) {
         throw DomainError::parsing(QStringLiteral("XML decode failed"));
     }
+    channels.reserve(occurrences(text, u"<channel"));
+    programs.reserve(occurrences(text, u"<programme"));
 
     // The bytes are UTF-8 whatever the document's declaration says: it was decoded before.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> reader(XML_ParserCreate("UTF-8"),
@@ -153,17 +191,30 @@ TvProgram XMLTVParser::parse(const QString& text)
     XML_SetCharacterDataHandler(reader.get(), &XMLTVParserEvents::text);
     XML_SetParamEntityParsing(reader.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
+    // Slices of the text are encoded straight into the reader's buffer: no second copy of the
+    // whole guide. A slice never ends between the two halves of a surrogate pair.
+    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    const QStringView all(text);
     qsizetype offset = 0;
     XML_Status status = XML_STATUS_OK;
-    do {
-        const int length = int(std::min<qsizetype>(feedSize, bytes.size() - offset));
-        const bool isFinal = offset + length == bytes.size();
-        status = XML_Parse(reader.get(), bytes.constData() + offset, length, isFinal);
+    for (;;) {
+        qsizetype length = std::min(sliceLength, all.size() - offset);
+        if (length > 0 && all[offset + length - 1].isHighSurrogate() && offset + length < all.size()) {
+            --length;
+        }
+        const bool isFinal = offset + length == all.size();
+        void* buffer = XML_GetBuffer(reader.get(), int(encoder.requiredSpace(length)));
+        if (!buffer) {
+            throw std::bad_alloc();
+        }
+        char* const begin = static_cast<char*>(buffer);
+        const char* const end = encoder.appendToBuffer(begin, all.sliced(offset, length));
+        status = XML_ParseBuffer(reader.get(), int(end - begin), isFinal);
         offset += length;
         if (status != XML_STATUS_OK || isFinal) {
             break;
         }
-    } while (true);
+    }
 
     if (status != XML_STATUS_OK || handlerError) {
         const std::exception_ptr error = std::exchange(handlerError, nullptr);
@@ -293,8 +344,10 @@ void XMLTVParser::endElement(const char* name)
             if (!category.isEmpty() && category.size() <= 64) {
                 category = *categories.insert(category);
             }
-            programs.append(TvProgramItem{QUuid::createUuid(), lastProgrammeChannel, *start, *stop, currentTitle,
-                                          currentDesc, std::move(category), currentProgIcon});
+            // The texts are reset at the next programme's start before anything reads them again.
+            programs.append(TvProgramItem{QUuid::createUuid(), lastProgrammeChannel, *start, *stop,
+                                          std::exchange(currentTitle, QString()), std::exchange(currentDesc, QString()),
+                                          std::move(category), std::exchange(currentProgIcon, QString())});
         }
         currentProgrammeChannel = QString();
     }

@@ -179,9 +179,26 @@ TEST(XMLTVParser, ExternalEntitiesAreNeverReadAndDeclaredEncodingsDoNotOverrideT
 TEST(XMLTVParser, TextThatIsNoUnicodeFailsToEncode)
 {
     XMLTVParser parser;
-    QString text = QStringLiteral("<tv><channel id=\"a\"><display-name>x</display-name></channel></tv>");
-    text.insert(30, QChar(0xD800)); // an unpaired surrogate
-    EXPECT_EQ(parseError(parser, text), DomainError::parsing("XML decode failed"));
+    const QString text = QStringLiteral("<tv><channel id=\"a\"><display-name>x</display-name></channel></tv>");
+    for (const char16_t unpaired : {u'\xD800', u'\xDC00'}) {
+        for (const qsizetype at : {qsizetype(0), qsizetype(30), text.size()}) {
+            EXPECT_EQ(parseError(parser, QString(text).insert(at, QChar(unpaired))), DomainError::parsing("XML decode failed"))
+                << int(unpaired) << " at " << at;
+        }
+    }
+    // Pairs are fine, also where the parser cuts the text into slices.
+    const QString emoji = QStringLiteral("\U0001F4FA");
+    for (int pad = 0; pad < 2; ++pad) {
+        QString title;
+        for (int i = 0; i < 700 * 1024; ++i) {
+            title += emoji;
+        }
+        const QString guide = QStringLiteral("<tv>") + QString(pad, u' ')
+            + QStringLiteral("<channel id=\"a\"><display-name>") + title + QStringLiteral("</display-name></channel></tv>");
+        const TvProgram program = parser.parse(guide);
+        ASSERT_EQ(program.channels.size(), 1);
+        EXPECT_EQ(program.channels[0].displayName, title) << pad;
+    }
 }
 
 TEST(XMLTVParser, DocumentOfAnotherKindIsAnEmptyGuide)
