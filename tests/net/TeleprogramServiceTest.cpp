@@ -51,6 +51,17 @@ protected:
             count(req.path);
             res.status = 500;
         });
+        server.server().Get("/unsized-guide.xml", [this](const httplib::Request& req, httplib::Response& res) {
+            count(req.path);
+            const std::string body = fixtureBytes(QStringLiteral("xmltv/small-guide.xml")).toStdString();
+            res.set_content_provider("application/xml", [body](size_t offset, httplib::DataSink& sink) {
+                if (offset < body.size()) {
+                    return sink.write(body.data() + offset, body.size() - offset);
+                }
+                sink.done();
+                return true;
+            });
+        });
         // Another load's copy lands on disk while this download fails.
         server.server().Get("/written-meanwhile", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);
@@ -379,11 +390,12 @@ TEST_F(TeleprogramServiceTest, CallbacksChooseTheDownloadAndComeInOrder)
          [&] { events.push_back("downloaded"); }, [&](qint64 n) { events.push_back("bytes " + std::to_string(n)); });
     EXPECT_EQ(events, (std::vector<std::string>{"progress 1.000000", "downloaded"}));
 
-    // Only a byte counter: still streamed. The server announces the length, so no count comes.
+    // Only a byte counter: still streamed, and without an announced length the total is counted.
     events.clear();
-    load(url("/guide.xml.gz"), {}, [&] { events.push_back("downloaded"); },
+    const qint64 size = fixtureBytes(QStringLiteral("xmltv/small-guide.xml")).size();
+    load(url("/unsized-guide.xml"), {}, [&] { events.push_back("downloaded"); },
          [&](qint64 n) { events.push_back("bytes " + std::to_string(n)); });
-    EXPECT_EQ(events, std::vector<std::string>{"downloaded"});
+    EXPECT_EQ(events, (std::vector<std::string>{"bytes " + std::to_string(size), "downloaded"}));
 }
 
 TEST_F(TeleprogramServiceTest, ConsoleLinesLeaveCredentialsOut)
