@@ -1,12 +1,45 @@
+#include "app/AppFactory.h"
+#include "app/SeltaroHostApp.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Theme.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QCommandLineParser>
+
+#include <clocale>
+#include <cstdio>
+
+using platform::ui::Device;
 
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vexa"));
-    window.resize(420, 800);
-    window.show();
+    // libmpv needs the C numeric locale; QApplication has just set the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    QApplication::setApplicationName(QStringLiteral("vexa"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vexa"));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption idiomOption(QStringLiteral("idiom"), QStringLiteral("Fixes the layout: phone or pad."),
+                                         QStringLiteral("idiom"));
+    parser.addOption(idiomOption);
+    parser.process(application);
+    if (parser.isSet(idiomOption)) {
+        const auto idiom = Device::idiomNamed(parser.value(idiomOption));
+        if (!idiom) {
+            std::fprintf(stderr, "--idiom takes phone or pad\n");
+            return 2;
+        }
+        Device::setFixedIdiom(idiom);
+    }
+
+    platform::ui::Theme::apply(application, platform::ui::Theme::systemColorScheme());
+    SeltaroHostApp host(AppFactory::makeDependencies, platform::UserDefaults::standard());
+    Device::setMainWindow(&host);
+    host.resize(420, 820);
+    host.launch();
+    host.show();
     return application.exec();
 }

@@ -307,6 +307,8 @@ void Picker::openMenu()
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("pickerMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    // One scrolling column however many options there are, instead of columns across the screen.
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     for (const Option& option : options_) {
         QAction* action = menu->addAction(option.title);
         action->setCheckable(true);

@@ -1,0 +1,343 @@
+#include "AppTestDoubles.h"
+#include "TestPreferences.h"
+#include "app/AppDelegate.h"
+#include "app/SeltaroHostApp.h"
+#include "app/StartupFlowViewModel.h"
+#include "data/SQLiteRepositories.h"
+#include "data/SQLiteStore.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/TabView.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+using platform::ui::TabView;
+
+namespace {
+
+// One process: launches in turn over the same stored preferences and database.
+class HostFixture {
+public:
+    HostFixture()
+    {
+        qputenv("VEXA_HOME", home.path().toUtf8());
+        AppDelegate::pendingNotificationPayload.reset();
+    }
+    ~HostFixture()
+    {
+        host.reset();
+        closeDialogs();
+        AppDelegate::pendingNotificationPayload.reset();
+    }
+
+    AppDependencies makeDependencies(const QString& documents)
+    {
+        documentsDirectory = documents;
+        if (failure) {
+            throw std::runtime_error(failure->toStdString());
+        }
+        AppDependencies container;
+        auto store = std::make_shared<SQLiteStore>(documents + QStringLiteral("/Vexa.db3"));
+        container.repositories = std::make_shared<SQLiteRepositories>(store);
+        container.preferences = preferences.repository;
+        container.adsService = ads;
+        container.notificationService = notifications;
+        container.biometryService = biometry;
+        container.analyticsService = analytics;
+        return container;
+    }
+
+    /// Makes and shows a new host: the next launch.
+    SeltaroHostApp& launch()
+    {
+        analytics->events.clear();
+        host = std::make_unique<SeltaroHostApp>([this](const QString& documents) { return makeDependencies(documents); },
+                                                preferences.defaults);
+        host->resize(390, 844);
+        host->launch();
+        host->show();
+        settle();
+        return *host;
+    }
+
+    bool waitUntil(const std::function<bool()>& condition)
+    {
+        return QTest::qWaitFor([&] {
+            answerTrackingQuestion();
+            return condition();
+        }, 10000);
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return host->findChild<T*>(name);
+    }
+
+    /// The consent question answers "allow" when it is up (it asks once per process).
+    void answerTrackingQuestion()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"trackingConsentDialog" && widget->isVisible()) {
+                if (auto* allow = widget->findChild<QPushButton*>(QStringLiteral("trackingAllowButton"))) {
+                    allow->click();
+                }
+            }
+        }
+    }
+
+    static void closeDialogs()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"storeReviewDialog") {
+                widget->close();
+            }
+        }
+    }
+
+    void finishOnboarding()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QTest::mouseClick(find(QStringLiteral("welcomeNextButton")), Qt::LeftButton);
+        }
+        settle();
+    }
+
+    TempDir home;
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    std::shared_ptr<ScriptedBiometryService> biometry = std::make_shared<ScriptedBiometryService>();
+    std::shared_ptr<RecordingAdsService> ads = std::make_shared<RecordingAdsService>();
+    std::shared_ptr<GrantingNotificationService> notifications = std::make_shared<GrantingNotificationService>();
+    std::optional<QString> failure;
+    QString documentsDirectory;
+    std::unique_ptr<SeltaroHostApp> host;
+};
+
+} // namespace
+
+TEST(HostApp, FirstLaunchShowsTheOnboardingAndStartsTheAdsOnlyAfterIt)
+{
+    HostFixture f;
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return host.dependencies().has_value(); }));
+    f.settle();
+    EXPECT_EQ(f.preferences.repository->launchCount(), 1);
+    EXPECT_NE(f.find(QStringLiteral("welcomeFlow")), nullptr);
+    EXPECT_EQ(f.find(QStringLiteral("pinGate")), nullptr);
+    EXPECT_TRUE(f.ads->initializations.isEmpty());
+    EXPECT_EQ(f.documentsDirectory, f.home.path() + QStringLiteral("/Documents"));
+
+    f.finishOnboarding();
+    EXPECT_NE(f.find(QStringLiteral("mainTabs")), nullptr);
+    EXPECT_TRUE(f.preferences.repository->isWelcomeEnd());
+    ASSERT_TRUE(f.waitUntil([&] { return !f.ads->initializations.isEmpty(); }));
+    EXPECT_EQ(f.ads->initializations, QList<bool>{true});
+    EXPECT_TRUE(f.preferences.repository->isAppTrackingRequest());
+    EXPECT_TRUE(f.preferences.repository->consentFlow());
+    EXPECT_EQ(f.notifications->requests, 1);
+}
+
+TEST(HostApp, LockOnShowsTheLockScreenAfterTheAdsStartAndThenTheMainScreen)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsPinProtect(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setConsentFlow(false);
+    f.biometry->answers = {true};
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return host.dependencies().has_value(); }));
+    // The ads started while the progress was shown, with the stored answer; no question asked.
+    EXPECT_EQ(f.ads->initializations, QList<bool>{false});
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
+    EXPECT_EQ(f.biometry->biometricReasons.size(), 1);
+    EXPECT_FALSE(host.startupFlowViewModel()->shouldShowPin());
+}
+
+TEST(HostApp, LockComesBeforeAnOnboardingNeverFinished)
+{
+    HostFixture f;
+    f.preferences.repository->setIsPinProtect(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("pinGate")) != nullptr; }));
+    EXPECT_TRUE(host.pinPresented());
+    EXPECT_FALSE(host.welcomePresented());
+    f.biometry->answers = {true};
+    QTest::mouseClick(f.find(QStringLiteral("pinTryAgainButton")), Qt::LeftButton);
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("welcomeFlow")) != nullptr; }));
+    EXPECT_TRUE(f.ads->initializations.isEmpty());
+}
+
+TEST(HostApp, FailedStartShowsTheErrorForGood)
+{
+    HostFixture f;
+    f.failure = QStringLiteral("disk full");
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return !host.initializationError().isEmpty(); }));
+    f.settle();
+    auto* error = f.find<QLabel>(QStringLiteral("initError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->text(), QStringLiteral("Vexa could not start: disk full"));
+    EXPECT_EQ(host.startupFlowViewModel(), nullptr);
+    EXPECT_TRUE(f.ads->initializations.isEmpty());
+    EXPECT_EQ(f.preferences.repository->launchCount(), 0);
+}
+
+TEST(HostApp, ReviewIsAskedOnTheSecondAndThirdLaunchOnly)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    QList<QStringList> reviewEvents;
+    for (int launch = 1; launch <= 4; ++launch) {
+        SeltaroHostApp& host = f.launch();
+        ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
+        // The flow waits 0.3 s before it asks and counts the prompt.
+        const qint64 expectedPrompts = std::min<qint64>(std::max(launch - 1, 0), 2);
+        ASSERT_TRUE(f.waitUntil([&] { return f.preferences.repository->launchRatingPromptsShown() == expectedPrompts; }));
+        QStringList events;
+        for (const QString& name : f.analytics->names()) {
+            if (name.startsWith(QStringLiteral("request_review_"))) {
+                events.append(name);
+            }
+        }
+        reviewEvents.append(events);
+        Q_UNUSED(host);
+        HostFixture::closeDialogs();
+    }
+    EXPECT_EQ(reviewEvents, (QList<QStringList>{{}, {QStringLiteral("request_review_2")}, {QStringLiteral("request_review_3")}, {}}));
+    EXPECT_EQ(f.preferences.repository->launchRatingPromptsShown(), 2);
+}
+
+TEST(HostApp, NoReviewAfterTwoPromptsWhateverTheLaunch)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setLaunchCount(1);
+    f.preferences.repository->setLaunchRatingPromptsShown(2);
+    f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
+    EXPECT_FALSE(f.analytics->names().contains(QStringLiteral("request_review_2")));
+    EXPECT_EQ(f.preferences.repository->launchRatingPromptsShown(), 2);
+}
+
+TEST(HostApp, TabChangesAreReportedOnceEachAndTheLaunchSendsNone)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find<TabView>(QStringLiteral("mainTabs")) != nullptr; }));
+    auto* tabs = f.find<TabView>(QStringLiteral("mainTabs"));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    for (int tab : {1, 2, 3, 3, 0}) {
+        QTest::mouseClick(tabs->tabButton(tab), Qt::LeftButton);
+    }
+    QStringList tabEvents;
+    for (const QString& name : f.analytics->names()) {
+        if (name.startsWith(QStringLiteral("tab_"))) {
+            tabEvents.append(name);
+        }
+    }
+    EXPECT_EQ(tabEvents, (QStringList{QStringLiteral("tab_mychannels_opened"), QStringLiteral("tab_teleprogram_opened"),
+                                      QStringLiteral("tab_settings_opened"), QStringLiteral("tab_playlist_opened")}));
+    EXPECT_EQ(host.currentTab(), 0);
+}
+
+TEST(HostApp, BannerSpaceAppearsOnlyForANoticeSeenByTheMainScreen)
+{
+    HostFixture f;
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("welcomeFlow")) != nullptr; }));
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("AdsBannerReady"));
+    f.settle();
+    f.finishOnboarding();
+    ASSERT_NE(f.find(QStringLiteral("mainTabs")), nullptr);
+    f.settle();
+    EXPECT_FALSE(host.bannerReady());
+    EXPECT_EQ(f.find(QStringLiteral("bannerInset")), nullptr);
+
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("AdsBannerReady"));
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("bannerInset")) != nullptr; }));
+    EXPECT_EQ(f.find(QStringLiteral("bannerContainer"))->height(), 50);
+}
+
+TEST(HostApp, ReminderTappedBeforeTheMainScreenIsPickedUpOnceItShows)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setIsPinProtect(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("pinGate")) != nullptr; }));
+    AppDelegate delegate(f.preferences.defaults);
+    delegate.didReceiveNotificationResponse(
+        {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/news.m3u8")}, {QStringLiteral("channelName"), QStringLiteral("News")}},
+        [] {});
+    f.settle();
+    EXPECT_FALSE(host.notificationChannel().has_value());
+
+    f.biometry->answers = {true};
+    QTest::mouseClick(f.find(QStringLiteral("pinTryAgainButton")), Qt::LeftButton);
+    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
+    const Channel& channel = host.notificationChannel()->channel;
+    EXPECT_EQ(channel.streamUrl, QStringLiteral("https://tv.example/news.m3u8"));
+    EXPECT_EQ(channel.name, QStringLiteral("News"));
+    EXPECT_EQ(channel.id, 0);
+    EXPECT_EQ(channel.parentPlaylistId, 0);
+    EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
+
+    host.dismissNotificationChannel();
+    EXPECT_FALSE(host.notificationChannel().has_value());
+}
+
+TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAreIgnored)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.post(openChannelFromNotificationName,
+                {{QStringLiteral("streamUrl"), QString()}, {QStringLiteral("channelName"), QStringLiteral("Nothing")}});
+    f.settle();
+    EXPECT_FALSE(host.notificationChannel().has_value());
+    center.post(openChannelFromNotificationName, {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/a.m3u8")},
+                                                  {QStringLiteral("channelName"), QStringLiteral("Matched")}});
+    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
+    EXPECT_EQ(host.notificationChannel()->id(), QStringLiteral("https://tv.example/a.m3u8"));
+    EXPECT_EQ(host.notificationChannel()->channel.name, QStringLiteral("Matched"));
+}
+
+TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)
+{
+    HostFixture f;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setAppLanguageCode(QStringLiteral("en"));
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find<TabView>(QStringLiteral("mainTabs")) != nullptr; }));
+    auto* tabs = f.find<TabView>(QStringLiteral("mainTabs"));
+    EXPECT_EQ(tabs->tabButton(3)->accessibleName(), QStringLiteral("Settings"));
+    f.preferences.repository->setAppLanguageCode(QStringLiteral("ru"));
+    ASSERT_TRUE(f.waitUntil([&] { return tabs->tabButton(3)->accessibleName() == QStringLiteral("Настройки"); }));
+    EXPECT_EQ(host.environment()->locale().language(), QLocale::Russian);
+}
