@@ -45,7 +45,9 @@ void SeltaroHostApp::launch()
     environment_->setLocale(resolvedLocale());
     platform::NotificationCenter::defaultCenter().addObserver(appLanguageDidChangeNotification, this,
                                                               [this](const platform::Notification&) { bumpLocaleRevision(); });
-    sync_->flush();
+    // The root view comes on the next event-loop turn, once the window is shown; its progress
+    // view then starts the start-up task.
+    invalidate();
 }
 
 QLocale SeltaroHostApp::resolvedLocale() const

@@ -1,3 +1,5 @@
+#include "platform/ui/DeferredSync.h"
+#include "platform/ui/Environment.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PagedView.h"
 #include "platform/ui/TabView.h"
@@ -132,4 +134,22 @@ TEST(Form, SectionsHoldTheirRows)
     section->addRow(new ButtonRow(QStringLiteral("Mail"), QStringLiteral("envelope.fill")));
     EXPECT_EQ(section->rowCount(), 2);
     EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), QStringLiteral("MAIN"));
+}
+
+TEST(DeferredSync, ManyInvalidationsGiveOneSyncAndALocaleChangeGivesAnother)
+{
+    QWidget window;
+    auto* environment = new Environment(&window);
+    auto* screen = new QWidget(&window);
+    int syncs = 0;
+    auto* sync = new DeferredSync(screen, [&syncs] { ++syncs; });
+    sync->invalidate();
+    sync->invalidate();
+    EXPECT_EQ(syncs, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(syncs, 1);
+    environment->setLocale(QLocale(QStringLiteral("ru")));
+    QApplication::processEvents();
+    EXPECT_EQ(syncs, 2);
+    EXPECT_EQ(localized(screen, QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
 }
