@@ -6,6 +6,12 @@
 #include <functional>
 #include <optional>
 
+/// Posted on the default notification center with no user information: once, on the main thread,
+/// when the ad units are set up after the SDK's start (the main screen then shows the banner)...
+inline const QString adsBannerReadyNotification = QStringLiteral("AdsBannerReady");
+/// ...and each time a loaded native ad enters the pool, on the SDK's thread (the player listens).
+inline const QString adsNativeAdReadyNotification = QStringLiteral("AdsNativeAdReady");
+
 class AdsService {
 public:
     /// A native-ad card and the action the caller runs once, on the main thread, when it drops the card.

@@ -61,7 +61,7 @@ void MediationAdsService::setUpAdUnits()
     nativeLoader->setAdChoicesPlacement(1);
     nativeLoader->setStartsVideosMuted(true);
     refillNativePool();
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(adsBannerReadyNotification));
+    platform::NotificationCenter::defaultCenter().post(adsBannerReadyNotification);
 }
 
 void MediationAdsService::refillNativePool()
@@ -112,7 +112,7 @@ void MediationAdsService::nativeAdLoaderDidLoad(std::shared_ptr<NativeAdContent>
         ad->destroy();
         return;
     }
-    platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(adsNativeAdReadyNotification));
+    platform::NotificationCenter::defaultCenter().post(adsNativeAdReadyNotification);
     if (pooled < maxNativePoolSize) {
         platform::postToMainThread([weak = weak_from_this()] {
             if (auto self = weak.lock()) {

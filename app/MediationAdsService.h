@@ -22,9 +22,6 @@
 #include <memory>
 #include <mutex>
 
-inline constexpr auto adsBannerReadyNotification = "AdsBannerReady";
-inline constexpr auto adsNativeAdReadyNotification = "AdsNativeAdReady";
-
 class MediationAdsService final : public AdsService,
                                   public platform::services::NativeAdLoaderDelegate,
                                   public std::enable_shared_from_this<MediationAdsService> {

@@ -4,6 +4,7 @@
 #include "app/SeltaroHostApp.h"
 
 #include "app/AdBannerContainerView.h"
+#include "app/AdsService.h"
 #include "app/AnalyticsService.h"
 #include "app/AppTheme.h"
 #include "app/SettingsView.h"
@@ -39,7 +40,6 @@ constexpr std::array<TabEntry, 4> tabEntries{{
 }};
 
 constexpr int bannerBottomSpace = 10;
-const QString adsBannerReadyName = QStringLiteral("AdsBannerReady");
 
 } // namespace
 
@@ -68,7 +68,7 @@ QWidget* SeltaroHostApp::mainContent()
 
     // The receivers live as long as the main screen: the tab view is their context.
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.addObserver(adsBannerReadyName, tabs, [this](const platform::Notification& notice) { markBannerReady(notice); });
+    center.addObserver(adsBannerReadyNotification, tabs, [this](const platform::Notification& notice) { markBannerReady(notice); });
     center.addObserver(openChannelFromNotificationName, tabs,
                        [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
 

@@ -1,6 +1,10 @@
 #include "AdMediation.h"
 
 #include "AdMediationFeed.h"
+#include "AdMediationFetch.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
 
 #include <QThreadPool>
 
@@ -15,16 +19,36 @@ bool AdMediationConfiguration::isUsable() const
     }) && isWebAddress(feedUrl);
 }
 
+namespace {
+
+// Like a real SDK's, the answer comes on a thread of its own, never inside the call.
+void complete(AdMediationStartCompletion completion, std::optional<QString> errorText)
+{
+    QThreadPool::globalInstance()->start([completion = std::move(completion), errorText] {
+        completion(AdMediationInitialConfiguration{errorText});
+    });
+}
+
+} // namespace
+
 void startAdMediation(const AdMediationConfiguration& configuration, AdMediationStartCompletion completion)
 {
-    AdMediationInitialConfiguration result;
     if (configuration.feedUrl.isEmpty()) {
-        result.errorText = QStringLiteral("No ad feed address is set: house ads are switched off");
-    } else if (!configuration.isUsable()) {
-        result.errorText = QStringLiteral("The ad account id must be decimal digits and the feed address http or https");
+        complete(std::move(completion), QStringLiteral("No ad feed address is set: house ads are switched off"));
+        return;
     }
-    // Like a real SDK, the answer never comes inside the call.
-    QThreadPool::globalInstance()->start([completion = std::move(completion), result] { completion(result); });
+    if (!configuration.isUsable()) {
+        complete(std::move(completion),
+            QStringLiteral("The ad account id must be decimal digits and the feed address http or https"));
+        return;
+    }
+    // The start's own network object goes once the feed has answered.
+    auto* network = new QNetworkAccessManager(QCoreApplication::instance());
+    fetchAdFeed(*network, configuration, QStringLiteral("start"), network,
+        [network, completion = std::move(completion)](const QByteArray&, const QString& error) {
+            network->deleteLater();
+            complete(completion, error.isEmpty() ? std::nullopt : std::optional<QString>(error));
+        });
 }
 
 QSize adaptiveBannerSize(int maxWidth)

@@ -44,8 +44,10 @@ struct AdMediationInitialConfiguration {
 using AdMediationStartCompletion = std::function<void(const AdMediationInitialConfiguration&)>;
 
 /// Starts the SDK with `configuration` and returns at once; `completion` runs once, on a pool
-/// thread. The start fails (with an error text) when the configuration is not usable. Makes no
-/// request: the feed is first asked when an ad is loaded. Main thread; never throws.
+/// thread. Like a real SDK fetching its set-up, the start asks the feed once (format "start"): it
+/// succeeds when the feed answers with any 2xx status, and fails (with an error text) on any other
+/// answer, on a transport error, or at once without a request when the configuration is not
+/// usable. Main thread; never throws.
 void startAdMediation(const AdMediationConfiguration& configuration, AdMediationStartCompletion completion);
 
 /// The size of an adaptive banner for `maxWidth` points of width: the full width, 50 points high.

@@ -2,7 +2,9 @@
 // The house-ad feed: what the SDK's feed address answers.
 //
 // The SDK asks the feed with GET, adding the query items "account" (the account id) and "format"
-// ("native" or "banner") to the feed address. The answer is one JSON object:
+// ("start", "native" or "banner") to the feed address. A "start" request only checks that the feed
+// serves the account: any 2xx answer will do and its body is not read. The other answers are one
+// JSON object:
 //
 //   {
 //     "native": [                                   optional; absent means no native ads

@@ -2,6 +2,7 @@
 
 #include "app/MediationAdsService.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AdMediationViews.h"
 
 #include "tests/support/AdFeedServer.h"
@@ -51,6 +52,10 @@ TEST(AdBannerContainerView, AsksForANewBannerAtEveryAppearanceAndReleasesItWhenH
     AdFeedServer feed;
     auto ads = std::make_shared<MediationAdsService>(
         MediationAdsService::Settings{{QStringLiteral("1234567"), feed.feedUrl()}, 2s});
+    QObject observer;
+    bool unitsReady = false;
+    platform::NotificationCenter::defaultCenter().addObserver(adsBannerReadyNotification, &observer,
+        [&](const platform::Notification&) { unitsReady = true; });
     ads->initializeAds(true);
     Window window(ads);
 
@@ -66,4 +71,6 @@ TEST(AdBannerContainerView, AsksForANewBannerAtEveryAppearanceAndReleasesItWhenH
     QWidget* second = window.container->banner()->bannerView();
     EXPECT_NE(dynamic_cast<platform::services::BannerAdView*>(second), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return feed.bannerRequestCount() == 2; }, 20000)) << "the new banner loads itself";
+    // The set-up of the ad units holds the service until it has run: let it run in this test.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unitsReady; }, 20000));
 }

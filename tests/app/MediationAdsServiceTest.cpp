@@ -34,9 +34,9 @@ protected:
     MediationAdsServiceTest()
     {
         auto& center = platform::NotificationCenter::defaultCenter();
-        center.addObserver(QString::fromLatin1(adsBannerReadyNotification), &observer,
+        center.addObserver(adsBannerReadyNotification, &observer,
             [this](const platform::Notification&) { ++bannerNotices; });
-        center.addObserver(QString::fromLatin1(adsNativeAdReadyNotification), &observer,
+        center.addObserver(adsNativeAdReadyNotification, &observer,
             [this](const platform::Notification&) { ++nativeNotices; });
         serveAds([](int index) { return AdFeedServer::nativeAd(QStringLiteral("Ad %1").arg(index)); });
     }
@@ -284,6 +284,8 @@ TEST_F(MediationAdsServiceTest, BannerAfterInitializeLoadsItselfFromTheFeed)
     EXPECT_TRUE(QTest::qWaitFor([&] { return feed.bannerRequestCount() == 1; }, waitLimitMs));
     std::unique_ptr<QWidget> second(service->makeBannerView());
     EXPECT_NE(second.get(), banner.get()) << "every call makes a new banner";
+    // The set-up of the ad units holds the service until it has run: let it run in this test.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bannerNotices == 1; }, waitLimitMs));
 }
 
 TEST_F(MediationAdsServiceTest, ServiceGoneBeforeItsAnswersIsSafe)

@@ -7,10 +7,17 @@ AdFeedServer::AdFeedServer()
 {
     native_ = [](int) { return Answer{200, "{}"}; };
     banner_ = native_;
+    start_ = native_;
     server_.server().Get("/feed", [this](const httplib::Request& request, httplib::Response& response) {
-        const bool isNative = request.get_param_value("format") == "native";
+        const std::string format = request.get_param_value("format");
         Answer answer;
-        if (isNative) {
+        if (format == "start") {
+            std::unique_lock lock(mutex_);
+            ++startCount_;
+            const Responder responder = start_;
+            lock.unlock();
+            answer = responder(0);
+        } else if (format == "native") {
             std::unique_lock lock(mutex_);
             lastQuery_ = request.target.substr(request.target.find('?') + 1);
             const int index = nativeCount_++;
@@ -51,6 +58,18 @@ void AdFeedServer::setNativeResponder(Responder responder)
 {
     std::lock_guard lock(mutex_);
     native_ = std::move(responder);
+}
+
+void AdFeedServer::setStartResponder(Responder responder)
+{
+    std::lock_guard lock(mutex_);
+    start_ = std::move(responder);
+}
+
+int AdFeedServer::startRequestCount() const
+{
+    std::lock_guard lock(mutex_);
+    return startCount_;
 }
 
 void AdFeedServer::setBannerResponder(Responder responder)

@@ -1,5 +1,5 @@
 #pragma once
-// A loopback house-ad feed for tests: answers native and banner requests as the test says,
+// A loopback house-ad feed for tests: answers start, native and banner requests as the test says,
 // counts them, records when they arrived and how many were in flight together.
 
 #include "LoopbackServer.h"
@@ -31,6 +31,8 @@ public:
     QUrl feedUrl() const { return server_.url(QStringLiteral("/feed")); }
     QUrl imageUrl() const { return server_.url(QStringLiteral("/image.png")); }
 
+    /// Answers the SDK's start; 200 until told otherwise.
+    void setStartResponder(Responder responder);
     void setNativeResponder(Responder responder);
     void setBannerResponder(Responder responder);
     /// Bytes served at imageUrl().
@@ -39,6 +41,7 @@ public:
     /// two loads started together are seen in flight together.
     void holdNextNativeRequest(std::chrono::milliseconds limit);
 
+    int startRequestCount() const;
     int nativeRequestCount() const;
     int bannerRequestCount() const;
     int imageRequestCount() const;
@@ -58,7 +61,9 @@ private:
     std::condition_variable arrived_;
     Responder native_;
     Responder banner_;
+    Responder start_;
     QByteArray image_;
+    int startCount_ = 0;
     int nativeCount_ = 0;
     int bannerCount_ = 0;
     int imageCount_ = 0;

@@ -99,41 +99,54 @@ QByteArray pngOfSize(QSize size)
 
 } // namespace
 
-TEST(AdMediation, StartSucceedsOnlyWithDigitAccountAndWebFeed)
+TEST(AdMediation, StartSucceedsOnlyWhenTheFeedServesADigitAccount)
 {
+    AdFeedServer server;
+    const QString feed = server.feedUrl().toString();
     struct Case {
         const char* name;
         QString accountId;
         QString feed;
+        int status;
         bool succeeds;
+        int requests;
     };
     const Case cases[] = {
-        {"usable", QStringLiteral("42"), QStringLiteral("https://ads.example/feed"), true},
-        {"no feed: switched off", QStringLiteral("42"), QString(), false},
-        {"no account", QString(), QStringLiteral("https://ads.example/feed"), false},
-        {"account with letters", QStringLiteral("4a2"), QStringLiteral("https://ads.example/feed"), false},
-        {"file feed", QStringLiteral("42"), QStringLiteral("file:///tmp/feed.json"), false},
+        {"usable", QStringLiteral("42"), feed, 200, true, 1},
+        {"feed refuses the account", QStringLiteral("42"), feed, 403, false, 1},
+        {"feed fails", QStringLiteral("42"), feed, 500, false, 1},
+        {"no feed: switched off", QStringLiteral("42"), QString(), 200, false, 0},
+        {"no account", QString(), feed, 200, false, 0},
+        {"account with letters", QStringLiteral("4a2"), feed, 200, false, 0},
+        {"file feed", QStringLiteral("42"), QStringLiteral("file:///tmp/feed.json"), 200, false, 0},
     };
+    int requests = 0;
     for (const Case& c : cases) {
+        server.setStartResponder([status = c.status](int) { return AdFeedServer::Answer{status, ""}; });
         const auto answer = startAndWait({c.accountId, QUrl(c.feed)});
         ASSERT_TRUE(answer.has_value()) << c.name;
         EXPECT_EQ(!answer->errorText.has_value(), c.succeeds) << c.name;
+        requests += c.requests;
+        EXPECT_EQ(server.startRequestCount(), requests) << c.name;
     }
+    EXPECT_EQ(server.nativeRequestCount(), 0);
 }
 
 TEST(AdMediation, StartAnswersAfterReturningNeverInsideTheCall)
 {
-    std::atomic<bool> returned = false;
-    std::atomic<bool> answeredBeforeReturn = false;
-    std::atomic<bool> answered = false;
-    startAdMediation({QStringLiteral("1"), QUrl(QStringLiteral("https://ads.example/"))},
-        [&](const AdMediationInitialConfiguration&) {
+    AdFeedServer server;
+    for (const QString& feed : {QString(), server.feedUrl().toString()}) {
+        std::atomic<bool> returned = false;
+        std::atomic<bool> answeredBeforeReturn = false;
+        std::atomic<bool> answered = false;
+        startAdMediation({QStringLiteral("1"), QUrl(feed)}, [&](const AdMediationInitialConfiguration&) {
             answeredBeforeReturn = !returned.load();
             answered = true;
         });
-    returned = true;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, waitLimitMs));
-    EXPECT_FALSE(answeredBeforeReturn.load());
+        returned = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, waitLimitMs));
+        EXPECT_FALSE(answeredBeforeReturn.load()) << qPrintable(feed);
+    }
 }
 
 TEST(AdMediationNativeAdLoader, LoadsRotateThroughTheFeedAndAnswerOffTheMainThread)
