@@ -21,10 +21,6 @@ public:
                               QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object()});
             response.set_content("{}", "application/json");
         });
-        // The loopback server drops a connection at once when its request is not already there
-        // (keep-alive time-out 0); a client retries such a GET by itself but never a POST, so on a
-        // loaded machine events would be lost. One second costs at most that much at the end.
-        server_.server().set_keep_alive_timeout(1);
         server_.start();
     }
 

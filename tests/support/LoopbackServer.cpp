@@ -3,9 +3,11 @@
 LoopbackServer::LoopbackServer()
 {
     server_.new_task_queue = [] { return new httplib::ThreadPool(32); };
-    // An idle kept-alive connection holds a worker until this time-out, and stop() waits for the
-    // workers: with the default of 5 s every test that used a client would take 5 s to end.
-    server_.set_keep_alive_timeout(0);
+    // One request per connection: an idle kept-alive connection would hold a worker, and stop()
+    // waits for the workers. The time-out is then only how long a new connection may take to send
+    // its request; a loaded machine needs more than a moment for that.
+    server_.set_keep_alive_max_count(1);
+    server_.set_keep_alive_timeout(5);
 }
 
 LoopbackServer::~LoopbackServer()
