@@ -8,7 +8,7 @@ set(VEXA_TERMS_URL_RU "https://vexa.example/ru/terms" CACHE STRING "Terms page (
 set(VEXA_PRIVACY_URL "https://vexa.example/privacy" CACHE STRING "Privacy policy page")
 set(VEXA_SUPPORT_MAIL "support@vexa.example" CACHE STRING "Support mail address")
 set(VEXA_STORE_PAGE_URL "" CACHE STRING "Store page opened by the rating dialog")
-set(VEXA_DEMO_STREAMS "" CACHE STRING "Demo streams: name|url;name|url")
+set(VEXA_DEMO_STREAMS "Tears of Steel|https://demo.unified-streaming.com/k8s/features/stable/video/tears-of-steel/tears-of-steel.ism/.m3u8;Big Buck Bunny|https://test-streams.mux.dev/x36xhzz/x36xhzz.m3u8" CACHE STRING "Public demo HLS streams seeded after the onboarding: name|url;name|url")
 set(VEXA_EVENT_REPORT_API_KEY "" CACHE STRING "Product-analytics key")
 set(VEXA_EVENT_REPORT_ENDPOINT "" CACHE STRING "Product-analytics endpoint")
 set(VEXA_MEASUREMENT_API_KEY "" CACHE STRING "App-measurement key")

@@ -78,10 +78,11 @@ std::optional<AdMediationInitialConfiguration> startAndWait(const AdMediationCon
         std::lock_guard lock(*mutex);
         *result = answer;
     });
-    QTest::qWaitFor([&] {
+    // No answer within the limit is a result too: the caller checks the optional.
+    static_cast<void>(QTest::qWaitFor([&] {
         std::lock_guard lock(*mutex);
         return result->has_value();
-    }, waitLimitMs);
+    }, waitLimitMs));
     std::lock_guard lock(*mutex);
     return *result;
 }
