@@ -25,6 +25,11 @@ public:
     /// Newest first, at most 100. No group, or an empty one: every group.
     virtual QCoro::Task<QList<Channel>> fetchRecent(std::optional<QString> group) = 0;
     virtual QCoro::Task<void> updateChannel(Channel channel) = 0;
+    /// Writes only the favourite mark of the row with this id. Answers false when no row has the
+    /// id (id 0, or a row replaced by a refresh since it was read): nothing was stored then.
+    virtual QCoro::Task<bool> updateFavourite(qint64 channelId, bool isFavourite) = 0;
+    /// Writes only the last-play time of the row with this id; answers like updateFavourite().
+    virtual QCoro::Task<bool> updateRecentPlayDateTime(qint64 channelId, QDateTime playedAt) = 0;
     /// Stamps every channel with this address; adds a channel of no playlist when none has it.
     virtual QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) = 0;
     /// Deletes the playlist's channels, inserts `channels` and sets the playlist's Count to `count`,

@@ -275,6 +275,24 @@ QCoro::Task<void> SQLiteRepositories::updateChannel(Channel channel)
     co_await platform::runInBackground(std::move(work));
 }
 
+QCoro::Task<bool> SQLiteRepositories::updateFavourite(qint64 channelId, bool isFavourite)
+{
+    auto work = [store = store, channelId, isFavourite] {
+        return store->update(QStringLiteral("UPDATE Channels SET IsFavourite = ? WHERE Id = ?;"),
+                             {flag(isFavourite), channelId}) > 0;
+    };
+    co_return co_await platform::runInBackground(std::move(work));
+}
+
+QCoro::Task<bool> SQLiteRepositories::updateRecentPlayDateTime(qint64 channelId, QDateTime playedAt)
+{
+    auto work = [store = store, channelId, playedAt = std::move(playedAt)] {
+        return store->update(QStringLiteral("UPDATE Channels SET RecentPlayDateTime = ? WHERE Id = ?;"),
+                             {date(playedAt), channelId}) > 0;
+    };
+    co_return co_await platform::runInBackground(std::move(work));
+}
+
 QCoro::Task<void> SQLiteRepositories::recordRecentPlay(QString streamUrl, QString name)
 {
     auto work = [store = store, streamUrl = std::move(streamUrl), name = std::move(name)] {

@@ -36,6 +36,8 @@ public:
     QCoro::Task<QList<Channel>> fetchFavourites(std::optional<QString> group) override;
     QCoro::Task<QList<Channel>> fetchRecent(std::optional<QString> group) override;
     QCoro::Task<void> updateChannel(Channel channel) override;
+    QCoro::Task<bool> updateFavourite(qint64 channelId, bool isFavourite) override;
+    QCoro::Task<bool> updateRecentPlayDateTime(qint64 channelId, QDateTime playedAt) override;
     QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) override;
     /// Each new row keeps the parentPlaylistId its channel carries.
     QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, QList<Channel> channels, qint64 count) override;

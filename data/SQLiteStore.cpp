@@ -175,17 +175,21 @@ auto SQLiteStore::run(const QString& statement, const SQLiteParameters& paramete
     });
 }
 
+void SQLiteStore::stepToEnd(sqlite3_stmt* prepared)
+{
+    int result = SQLITE_ROW;
+    while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
+    }
+    if (result != SQLITE_DONE) {
+        fail();
+    }
+}
+
 void SQLiteStore::execute(const QString& statement, const SQLiteParameters& parameters)
 {
     run(statement, parameters, false, [this](sqlite3_stmt* prepared) {
-        if (prepared == nullptr) {
-            return;
-        }
-        int result = SQLITE_ROW;
-        while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
-        }
-        if (result != SQLITE_DONE) {
-            fail();
+        if (prepared != nullptr) {
+            stepToEnd(prepared);
         }
     });
 }
@@ -196,14 +200,20 @@ qint64 SQLiteStore::insert(const QString& statement, const SQLiteParameters& par
         if (prepared == nullptr) {
             return 0;
         }
-        int result = SQLITE_ROW;
-        while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
-        }
-        if (result != SQLITE_DONE) {
-            fail();
-        }
+        stepToEnd(prepared);
         // Read in the same queue block: no other statement can have run in between.
         return sqlite3_changes64(db) > 0 ? sqlite3_last_insert_rowid(db) : 0;
+    });
+}
+
+qint64 SQLiteStore::update(const QString& statement, const SQLiteParameters& parameters)
+{
+    return run(statement, parameters, false, [this](sqlite3_stmt* prepared) -> qint64 {
+        if (prepared == nullptr) {
+            return 0;
+        }
+        stepToEnd(prepared);
+        return sqlite3_changes64(db);
     });
 }
 

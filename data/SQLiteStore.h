@@ -39,6 +39,9 @@ public:
     /// Runs one INSERT like execute() and returns the new row's id, read before any other
     /// statement can run; 0 when the statement inserted no row (INSERT OR IGNORE of a duplicate).
     qint64 insert(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Runs one UPDATE or DELETE like execute() and returns how many rows it changed, read before
+    /// any other statement can run.
+    qint64 update(const QString& statement, const SQLiteParameters& parameters = {});
     /// Runs one statement and returns its rows in SQLite's order. Throws "Failed to prepare query"
     /// when the text cannot be prepared, SQLite's message when a step fails (no partial result).
     SQLiteRows query(const QString& statement, const SQLiteParameters& parameters = {});
@@ -68,6 +71,7 @@ private:
     template <typename Step>
     auto run(const QString& statement, const SQLiteParameters& parameters, bool isQuery, Step step);
     Prepared prepare(const QString& statement, bool isQuery);
+    void stepToEnd(sqlite3_stmt* prepared);
     void endTransaction();
     [[noreturn]] void fail() const;
 

@@ -260,6 +260,66 @@ TEST_F(Repositories, UpdateChannelChangesFieldsButNotItsPlaylist)
     EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), QList<Channel>{changed});
 }
 
+TEST_F(Repositories, NarrowUpdatesWriteOneColumnOfOneRow)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const QDateTime firstPlay = QDateTime::fromSecsSinceEpoch(5, Qt::UTC);
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("A"), QStringLiteral("G"), QStringLiteral("http://a"), id,
+                                                     false, firstPlay),
+                                             channel(QStringLiteral("B"), QStringLiteral("G"), QStringLiteral("http://a"), id)}));
+    const QList<Channel> before = waitForTask(repositories.fetchAllChannels());
+    ASSERT_EQ(before.size(), 2);
+
+    EXPECT_TRUE(waitForTask(repositories.updateFavourite(before[0].id, true)));
+    const QDateTime played = QDateTime::fromMSecsSinceEpoch(1'700'000'000'250, Qt::UTC);
+    EXPECT_TRUE(waitForTask(repositories.updateRecentPlayDateTime(before[0].id, played)));
+
+    // A copy read before the favourite change does not bring the old mark back with the stamp.
+    QList<Channel> expected = before;
+    expected[0].isFavourite = true;
+    expected[0].recentPlayDateTime = played;
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), expected);
+
+    EXPECT_TRUE(waitForTask(repositories.updateFavourite(before[0].id, false)));
+    expected[0].isFavourite = false;
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), expected);
+}
+
+TEST_F(Repositories, NarrowUpdatesReportAnIdThatNoRowHas)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)}));
+    const Channel stale = waitForTask(repositories.fetchAllChannels())[0];
+    // A refresh replaces the rows: the id read before it names no row any more.
+    waitForTask(repositories.replacePlaylistChannels(id, {channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)}, 1));
+    const QList<Channel> after = waitForTask(repositories.fetchAllChannels());
+
+    for (const qint64 missing : {qint64(0), stale.id}) {
+        EXPECT_FALSE(waitForTask(repositories.updateFavourite(missing, true))) << missing;
+        EXPECT_FALSE(waitForTask(repositories.updateRecentPlayDateTime(missing, QDateTime::currentDateTimeUtc()))) << missing;
+    }
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()), after);
+}
+
+TEST_F(Repositories, NarrowUpdatesPassOnTheStoreError)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)}));
+    const qint64 channelId = waitForTask(repositories.fetchAllChannels())[0].id;
+    store->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON Channels "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused update'); END;"));
+    const auto expectRefused = [](QCoro::Task<bool> task) {
+        try {
+            waitForTask(std::move(task));
+            ADD_FAILURE() << "update did not fail";
+        } catch (const DomainError& error) {
+            EXPECT_EQ(error, DomainError::persistence(QStringLiteral("refused update")));
+        }
+    };
+    expectRefused(repositories.updateFavourite(channelId, true));
+    expectRefused(repositories.updateRecentPlayDateTime(channelId, QDateTime::currentDateTimeUtc()));
+}
+
 TEST_F(Repositories, DeletePlaylistRemovesOnlyItsChannels)
 {
     const qint64 id = addPlaylist(QStringLiteral("P"));
