@@ -188,7 +188,8 @@ QWidget* SeltaroHostApp::makeBranch(Branch branch)
     case Branch::welcome:
         return new WelcomeFlowView(deps->analyticsService, [this] { completeOnboarding(); });
     case Branch::main:
-        return mainContent();
+        mainScreen_ = new MainScreenView(*deps, mainScreenState);
+        return mainScreen_;
     }
     return new QWidget;
 }
@@ -220,8 +221,6 @@ void SeltaroHostApp::sync()
         }
         break;
     case Branch::main:
-        syncMainContent();
-        break;
     case Branch::pin:
     case Branch::welcome:
         break;

@@ -1,13 +1,13 @@
 #pragma once
 // The application: its window's root view, which shows the start-up progress, the start-up error,
-// the lock screen, the onboarding or the main screen; the start-up task that builds the container
-// once per process; the tracking-consent request and the start of the ads.
+// the lock screen, the onboarding or the main screen (MainScreenView); the start-up task that builds
+// the container once per process; the tracking-consent request and the start of the ads.
 // Main thread only.
 
 #include "app/AppDelegate.h"
 #include "app/AppDependencies.h"
+#include "app/MainScreenView.h"
 #include "app/StartupFlowViewModel.h"
-#include "core/Channel.h"
 
 #include <QCoroTask>
 #include <QLocale>
@@ -20,21 +20,10 @@
 
 class PreferencesRepository;
 
-
-namespace platform {
-struct Notification;
-}
 namespace platform::ui {
 class DeferredSync;
 class Environment;
-class TabView;
 } // namespace platform::ui
-
-/// The channel of the full-screen player opened from a notification; identified by its address.
-struct PendingNotificationChannel {
-    Channel channel;
-    QString id() const { return channel.streamUrl; }
-};
 
 class SeltaroHostApp : public QWidget {
 public:
@@ -55,24 +44,14 @@ public:
     void completeOnboarding();
     void bumpLocaleRevision();
 
-    // The main screen.
-    void logTabOpened(int tag);
-    QCoro::Task<void> runLaunchReviewFlow();
-    void markBannerReady(const platform::Notification& notice);
-    void openChannelFromNotification(const platform::Notification& notice);
-    void presentNotificationChannel(const QString& streamUrl, const QString& channelName);
-    void consumePendingNotificationChannel();
-    void dismissNotificationChannel();
-
     // State, readable by tests.
     const std::optional<AppDependencies>& dependencies() const { return deps; }
     const QString& initializationError() const { return initError; }
     StartupFlowViewModel* startupFlowViewModel() const { return startupFlow; }
     bool pinPresented() const { return isPinPresented; }
     bool welcomePresented() const { return isWelcomePresented; }
-    const std::optional<PendingNotificationChannel>& notificationChannel() const { return channelFromNotification; }
-    bool bannerReady() const { return adsBannerReady; }
-    int currentTab() const { return selectedTab; }
+    /// The main screen while it is shown; else null.
+    MainScreenView* mainScreen() const { return mainScreen_; }
     platform::ui::Environment* environment() const { return environment_; }
 
 private:
@@ -80,9 +59,6 @@ private:
 
     Branch branch() const;
     QWidget* makeBranch(Branch branch);
-    QWidget* mainContent();
-    void syncMainContent();
-    QWidget* bannerInset();
     void invalidate();
     void sync();
 
@@ -92,18 +68,15 @@ private:
     QPointer<StartupFlowViewModel> startupFlow;
     bool isPinPresented = false;
     bool isWelcomePresented = false;
-    std::optional<PendingNotificationChannel> channelFromNotification;
-    bool adsBannerReady = false;
-    bool didRunLaunchReviewFlow = false;
+    std::shared_ptr<MainScreenState> mainScreenState = std::make_shared<MainScreenState>();
     int localeRevision = 0;
-    int selectedTab = 0;
 
     DependencyBuilder makeDependencies_;
     platform::ui::Environment* environment_;
     platform::ui::DeferredSync* sync_;
     std::optional<Branch> shownBranch_;
     QPointer<QWidget> branchWidget_;
-    QPointer<platform::ui::TabView> tabs_;
+    QPointer<MainScreenView> mainScreen_;
     bool buildStarted_ = false;
 };
 

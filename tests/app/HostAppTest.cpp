@@ -258,7 +258,7 @@ TEST(HostApp, TabChangesAreReportedOnceEachAndTheLaunchSendsNone)
     }
     EXPECT_EQ(tabEvents, (QStringList{QStringLiteral("tab_mychannels_opened"), QStringLiteral("tab_teleprogram_opened"),
                                       QStringLiteral("tab_settings_opened"), QStringLiteral("tab_playlist_opened")}));
-    EXPECT_EQ(host.currentTab(), 0);
+    EXPECT_EQ(host.mainScreen()->currentTab(), 0);
 }
 
 TEST(HostApp, BannerSpaceAppearsOnlyForANoticeSeenByTheMainScreen)
@@ -271,7 +271,7 @@ TEST(HostApp, BannerSpaceAppearsOnlyForANoticeSeenByTheMainScreen)
     f.finishOnboarding();
     ASSERT_NE(f.find(QStringLiteral("mainTabs")), nullptr);
     f.settle();
-    EXPECT_FALSE(host.bannerReady());
+    EXPECT_FALSE(host.mainScreen()->bannerReady());
     EXPECT_EQ(f.find(QStringLiteral("bannerInset")), nullptr);
 
     platform::NotificationCenter::defaultCenter().post(QStringLiteral("AdsBannerReady"));
@@ -292,20 +292,20 @@ TEST(HostApp, ReminderTappedBeforeTheMainScreenIsPickedUpOnceItShows)
         {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/news.m3u8")}, {QStringLiteral("channelName"), QStringLiteral("News")}},
         [] {});
     f.settle();
-    EXPECT_FALSE(host.notificationChannel().has_value());
+    EXPECT_EQ(host.mainScreen(), nullptr);
 
     f.biometry->answers = {true};
     QTest::mouseClick(f.find(QStringLiteral("pinTryAgainButton")), Qt::LeftButton);
-    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
-    const Channel& channel = host.notificationChannel()->channel;
+    ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen() && host.mainScreen()->notificationChannel().has_value(); }));
+    const Channel& channel = host.mainScreen()->notificationChannel()->channel;
     EXPECT_EQ(channel.streamUrl, QStringLiteral("https://tv.example/news.m3u8"));
     EXPECT_EQ(channel.name, QStringLiteral("News"));
     EXPECT_EQ(channel.id, 0);
     EXPECT_EQ(channel.parentPlaylistId, 0);
     EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
 
-    host.dismissNotificationChannel();
-    EXPECT_FALSE(host.notificationChannel().has_value());
+    host.mainScreen()->dismissNotificationChannel();
+    EXPECT_FALSE(host.mainScreen()->notificationChannel().has_value());
 }
 
 TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAreIgnored)
@@ -319,12 +319,12 @@ TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAre
     center.post(openChannelFromNotificationName,
                 {{QStringLiteral("streamUrl"), QString()}, {QStringLiteral("channelName"), QStringLiteral("Nothing")}});
     f.settle();
-    EXPECT_FALSE(host.notificationChannel().has_value());
+    EXPECT_FALSE(host.mainScreen()->notificationChannel().has_value());
     center.post(openChannelFromNotificationName, {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/a.m3u8")},
                                                   {QStringLiteral("channelName"), QStringLiteral("Matched")}});
-    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
-    EXPECT_EQ(host.notificationChannel()->id(), QStringLiteral("https://tv.example/a.m3u8"));
-    EXPECT_EQ(host.notificationChannel()->channel.name, QStringLiteral("Matched"));
+    ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen() && host.mainScreen()->notificationChannel().has_value(); }));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->id(), QStringLiteral("https://tv.example/a.m3u8"));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.name, QStringLiteral("Matched"));
 }
 
 TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)

@@ -86,7 +86,7 @@ TEST(MainScreenBanner, BannerSitsUnderTheTabsOnlyOnceTheAdsAreReady)
 
     startMayAnswer = true;
     ASSERT_TRUE(QTest::qWaitFor([&] { return launch.banner() != nullptr; }, waitLimitMs));
-    EXPECT_TRUE(launch.app->bannerReady());
+    EXPECT_TRUE(launch.app->mainScreen()->bannerReady());
     for (int turn = 0; turn < 3; ++turn) {
         QApplication::processEvents(); // the layout pass after the inset came in
     }
@@ -109,6 +109,6 @@ TEST(MainScreenBanner, NoticeBeforeTheMainScreenIsNotSeen)
         [] { platform::NotificationCenter::defaultCenter().post(adsBannerReadyNotification); });
     ASSERT_NE(launch.tabs, nullptr);
     QTest::qWait(100);
-    EXPECT_FALSE(launch.app->bannerReady());
+    EXPECT_FALSE(launch.app->mainScreen()->bannerReady());
     EXPECT_EQ(launch.banner(), nullptr);
 }

@@ -1,0 +1,206 @@
+#include "app/MainScreenView.h"
+
+#include "app/AdBannerContainerView.h"
+#include "app/AdsService.h"
+#include "app/AnalyticsService.h"
+#include "app/AppDelegate.h"
+#include "app/AppTheme.h"
+#include "app/SettingsView.h"
+#include "app/SettingsViewModel.h"
+#include "app/StoreReviewHelper.h"
+#include "app/TabPlaceholderView.h"
+#include "data/UserDefaultsPreferencesRepository.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DeferredSync.h"
+#include "platform/ui/TabView.h"
+
+#include <QCoroTimer>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <array>
+
+using namespace platform::ui;
+
+namespace {
+
+struct TabEntry {
+    const char* titleKey;
+    const char* titleTable;
+    const char* symbol;
+    const char* event;
+};
+
+// Indexed by the tab's tag.
+constexpr std::array<TabEntry, 4> tabEntries{{
+    {"playlist.title", "PlaylistChannels", "list.bullet.rectangle", "tab_playlist_opened"},
+    {"channels.title", "Channels", "tv", "tab_mychannels_opened"},
+    {"epg.title", "EPG", "calendar", "tab_teleprogram_opened"},
+    {"settings.title", "Settings", "gearshape", "tab_settings_opened"},
+}};
+
+constexpr int tabCount = static_cast<int>(tabEntries.size());
+constexpr int bannerBottomSpace = 10;
+
+QString titleKey(int tag)
+{
+    return QString::fromLatin1(tabEntries[static_cast<size_t>(tag)].titleKey);
+}
+
+QString titleTable(int tag)
+{
+    return QString::fromLatin1(tabEntries[static_cast<size_t>(tag)].titleTable);
+}
+
+} // namespace
+
+MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenState> state, QWidget* parent)
+    : QWidget(parent), deps(std::move(deps)), state(std::move(state))
+{
+    setObjectName(QStringLiteral("mainScreen"));
+    tabs_ = new TabView(this);
+    tabs_->setObjectName(QStringLiteral("mainTabs"));
+    tabs_->setTint(AppTheme::accent());
+    for (int tag = 0; tag < tabCount; ++tag) {
+        tabs_->addTab(makeTab(tag), localized(this, titleKey(tag), titleTable(tag)),
+                      QString::fromLatin1(tabEntries[static_cast<size_t>(tag)].symbol));
+    }
+    tabs_->setCurrentIndex(this->state->selectedTab);
+    connect(tabs_, &TabView::currentChanged, this, [this](int index) {
+        this->state->selectedTab = index;
+        logTabOpened(index);
+    });
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(tabs_);
+
+    // This view is the receivers' context: they go with it.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(adsBannerReadyNotification, this, [this](const platform::Notification& notice) { markBannerReady(notice); });
+    center.addObserver(openChannelFromNotificationName, this,
+                       [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
+
+    sync_ = new DeferredSync(this, [this] { sync(); });
+}
+
+QWidget* MainScreenView::makeTab(int tag)
+{
+    switch (tag) {
+    case 3:
+        return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
+    default:
+        return new TabPlaceholderView(titleKey(tag), titleTable(tag));
+    }
+}
+
+void MainScreenView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous()) {
+        return; // the window came back from the task bar: no new appearance
+    }
+    consumePendingNotificationChannel();
+    runLaunchReviewFlow();
+}
+
+void MainScreenView::selectTab(int tag)
+{
+    tabs_->setCurrentIndex(tag);
+}
+
+void MainScreenView::invalidate()
+{
+    sync_->invalidate();
+}
+
+void MainScreenView::sync()
+{
+    for (int tag = 0; tag < tabCount; ++tag) {
+        tabs_->setTabLabel(tag, localized(this, titleKey(tag), titleTable(tag)));
+    }
+    if (adsBannerReady && !tabs_->bottomInset()) {
+        tabs_->setBottomInset(bannerInset());
+    }
+}
+
+QWidget* MainScreenView::bannerInset()
+{
+    if (!adsBannerReady) {
+        return nullptr;
+    }
+    auto* inset = new QWidget;
+    inset->setObjectName(QStringLiteral("bannerInset"));
+    auto* layout = new QVBoxLayout(inset);
+    layout->setContentsMargins(0, 0, 0, bannerBottomSpace);
+    layout->setSpacing(0);
+    auto* banner = new AdBannerContainerView(deps.adsService, inset);
+    banner->setObjectName(QStringLiteral("bannerContainer"));
+    layout->addWidget(banner);
+    return inset;
+}
+
+void MainScreenView::logTabOpened(int tag)
+{
+    if (tag < 0 || tag >= tabCount) {
+        return;
+    }
+    deps.analyticsService->logEvent(QString::fromLatin1(tabEntries[static_cast<size_t>(tag)].event));
+}
+
+QCoro::Task<void> MainScreenView::runLaunchReviewFlow()
+{
+    if (state->didRunLaunchReviewFlow) {
+        co_return;
+    }
+    state->didRunLaunchReviewFlow = true;
+    // Holds only the container from here: the flow finishes even when this view goes.
+    const AppDependencies container = deps;
+    const qint64 launches = container.preferences->launchCount();
+    if (launches < 2) {
+        co_return;
+    }
+    if (launches > 3 || container.preferences->launchRatingPromptsShown() > 1) {
+        co_return;
+    }
+    container.analyticsService->logEvent(QStringLiteral("request_review_%1").arg(launches));
+    co_await QCoro::sleepFor(std::chrono::milliseconds(300));
+    StoreReviewHelper::requestReview();
+    container.preferences->setLaunchRatingPromptsShown(container.preferences->launchRatingPromptsShown() + 1);
+}
+
+void MainScreenView::markBannerReady(const platform::Notification&)
+{
+    adsBannerReady = true;
+    invalidate();
+}
+
+void MainScreenView::openChannelFromNotification(const platform::Notification& notice)
+{
+    if (const auto payload = notificationPayload(notice.userInfo)) {
+        presentNotificationChannel(payload->streamUrl, payload->channelName);
+    }
+}
+
+void MainScreenView::presentNotificationChannel(const QString& streamUrl, const QString& channelName)
+{
+    Channel channel;
+    channel.name = channelName;
+    channel.streamUrl = streamUrl;
+    channelFromNotification = PendingNotificationChannel{channel};
+    AppDelegate::pendingNotificationPayload.reset();
+    invalidate();
+}
+
+void MainScreenView::consumePendingNotificationChannel()
+{
+    if (const auto payload = AppDelegate::pendingNotificationPayload) {
+        presentNotificationChannel(payload->streamUrl, payload->channelName);
+    }
+}
+
+void MainScreenView::dismissNotificationChannel()
+{
+    channelFromNotification.reset();
+    invalidate();
+}

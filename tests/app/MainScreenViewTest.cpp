@@ -1,0 +1,99 @@
+#include "AppTestDoubles.h"
+#include "ScreenWindow.h"
+#include "TestPreferences.h"
+#include "app/AppDelegate.h"
+#include "app/MainScreenView.h"
+#include "app/SettingsView.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/TabView.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main screen on its own, as the host makes it: a container and the host's state.
+struct MainScreenFixture {
+    MainScreenFixture()
+    {
+        AppDelegate::pendingNotificationPayload.reset();
+        container.preferences = preferences.repository;
+        container.analyticsService = analytics;
+        container.adsService = std::make_shared<RecordingAdsService>();
+    }
+    ~MainScreenFixture() { AppDelegate::pendingNotificationPayload.reset(); }
+
+    MainScreenView* show() { return window.show(new MainScreenView(container, state)); }
+
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    AppDependencies container;
+    std::shared_ptr<MainScreenState> state = std::make_shared<MainScreenState>();
+    ScreenWindow window;
+};
+
+} // namespace
+
+TEST(MainScreenView, StartsOnTheHostsTabAndWritesEveryChangeBack)
+{
+    MainScreenFixture f;
+    f.state->selectedTab = 2;
+    MainScreenView* screen = f.show();
+    platform::ui::TabView* tabs = screen->tabView();
+    ASSERT_EQ(tabs->count(), 4);
+    EXPECT_EQ(tabs->currentIndex(), 2);
+    EXPECT_NE(dynamic_cast<SettingsView*>(tabs->page(3)), nullptr);
+    EXPECT_TRUE(f.analytics->names().isEmpty()) << "the tab set at the start is no change";
+
+    QTest::mouseClick(tabs->tabButton(3), Qt::LeftButton);
+    screen->selectTab(0);
+    screen->selectTab(7);
+    EXPECT_EQ(f.state->selectedTab, 0);
+    EXPECT_EQ(f.analytics->names(), (QStringList{QStringLiteral("tab_settings_opened"), QStringLiteral("tab_playlist_opened")}));
+}
+
+TEST(MainScreenView, TakesTheHeldTapWhenShownAndRunsTheReviewFlowOncePerState)
+{
+    MainScreenFixture f;
+    f.preferences.repository->setLaunchCount(2);
+    AppDelegate::pendingNotificationPayload = AppDelegate::NotificationPayload{QStringLiteral("https://tv.example/a.m3u8"),
+                                                                              QStringLiteral("News")};
+    auto* hidden = new MainScreenView(f.container, f.state);
+    EXPECT_FALSE(hidden->notificationChannel().has_value()) << "the tap waits until the screen shows";
+    delete hidden;
+
+    MainScreenView* screen = f.show();
+    ASSERT_TRUE(screen->notificationChannel().has_value());
+    EXPECT_EQ(screen->notificationChannel()->channel.name, QStringLiteral("News"));
+    EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
+    EXPECT_TRUE(f.state->didRunLaunchReviewFlow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.preferences.repository->launchRatingPromptsShown() == 1; }, 5000));
+
+    // A second main screen over the same state asks for no second review.
+    delete screen;
+    f.show();
+    QTest::qWait(400);
+    EXPECT_EQ(f.analytics->names().count(QStringLiteral("request_review_2")), 1);
+    EXPECT_EQ(f.preferences.repository->launchRatingPromptsShown(), 1);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == u"storeReviewDialog") {
+            widget->close();
+        }
+    }
+}
+
+TEST(MainScreenView, ReceiversGoWithTheScreen)
+{
+    MainScreenFixture f;
+    MainScreenView* screen = f.show();
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("AdsBannerReady"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->tabView()->bottomInset() != nullptr; }, 5000));
+    delete screen;
+    // Nobody listens any more: the notices reach no dead screen.
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("AdsBannerReady"));
+    platform::NotificationCenter::defaultCenter().post(
+        openChannelFromNotificationName,
+        {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/b.m3u8")}, {QStringLiteral("channelName"), QStringLiteral("B")}});
+    ScreenWindow::settle();
+}
