@@ -1,5 +1,6 @@
 #include "platform/ui/Form.h"
 
+#include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -318,6 +319,88 @@ void Picker::openMenu()
     }
     menu_ = menu;
     menu->popup(mapToGlobal(QPoint(width() - menu->sizeHint().width(), height())));
+}
+
+FormTextField::FormTextField(TextContent content, QWidget* parent) : QLineEdit(parent), content_(content)
+{
+    setFrame(false);
+    setFont(Theme::font(TextStyle::body));
+    // QLineEdit keeps 2 px of its own beside the text.
+    setTextMargins(10, 0, 10, 0);
+    setFixedHeight(fieldHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::PlaceholderText, Theme::placeholderText());
+    palette.setColor(QPalette::Text, Theme::primaryText());
+    setPalette(palette);
+    Qt::InputMethodHints hints = Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText;
+    switch (content) {
+    case TextContent::plain: break;
+    case TextContent::url: hints |= Qt::ImhUrlCharactersOnly; break;
+    case TextContent::email: hints |= Qt::ImhEmailCharactersOnly; break;
+    case TextContent::password:
+        hints |= Qt::ImhHiddenText | Qt::ImhSensitiveData;
+        setEchoMode(QLineEdit::Password);
+        setDragEnabled(false);
+        break;
+    }
+    setInputMethodHints(hints);
+}
+
+QSize FormTextField::sizeHint() const
+{
+    return {QLineEdit::sizeHint().width(), fieldHeight};
+}
+
+QSize FormTextField::minimumSizeHint() const
+{
+    return {QLineEdit::minimumSizeHint().width(), fieldHeight};
+}
+
+void FormTextField::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool focused = hasFocus();
+        const qreal border = focused ? 2.0 : (Theme::colorScheme() == ColorScheme::dark ? 0.5 : 1.0);
+        const QRectF outline = QRectF(rect());
+        painter.fillPath(continuousRoundedRect(outline, 8), Theme::secondaryBackground());
+        // Stroked inside the outline: the pen runs half a border width in from the edge.
+        const qreal inset = border / 2;
+        painter.setPen(QPen(focused ? Theme::accent() : Theme::separator(), border));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(continuousRoundedRect(outline.adjusted(inset, inset, -inset, -inset), 8 - inset));
+    }
+    QLineEdit::paintEvent(event);
+}
+
+CaptionedField::CaptionedField(const QString& caption, FormTextField* field, QWidget* parent)
+    : QWidget(parent), caption_(new QLabel(this)), field_(field)
+{
+    caption_->setObjectName(QStringLiteral("fieldCaption"));
+    caption_->setFont(Theme::font(TextStyle::caption));
+    setForeground(caption_, Theme::secondaryText());
+    field_->setParent(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    layout->addWidget(caption_, 0, Qt::AlignLeading);
+    layout->addWidget(field_);
+    setCaption(caption);
+}
+
+void CaptionedField::setCaption(const QString& caption)
+{
+    caption_->setText(caption);
+    field_->setAccessibleName(caption);
+}
+
+QString CaptionedField::caption() const
+{
+    return caption_->text();
 }
 
 } // namespace platform::ui

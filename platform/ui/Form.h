@@ -1,20 +1,23 @@
 #pragma once
 // Grouped forms: a scrolling column of sections, each with an optional header over rounded rows;
-// and the rows that go into them (a label with a symbol, a switch, a picker, a tappable row).
+// the rows that go into them (a label with a symbol, a switch, a picker, a tappable row); and the
+// one-line text fields of the add sheets, with their captions.
 //
 // Threading: main thread only. Controls emit their signals only for the user's actions; setters
-// that bring them in line with state emit nothing.
+// that bring them in line with state emit nothing (a text field's setText() emits textChanged() but
+// never textEdited(), which is the user's change).
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QLineEdit>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVariant>
 #include <QWidget>
 
 class QLabel;
-#include <QMenu>
 class QVBoxLayout;
 
 namespace platform::ui {
@@ -147,6 +150,46 @@ private:
     QVariant current_;
     QColor tint_;
     QPointer<QMenu> menu_;
+};
+
+/// What a text field holds: it chooses the input hints and, for a password, masked entry.
+enum class TextContent { plain, url, email, password };
+
+/// A one-line text field with the look of the add sheets: body font, 12 pt inner margins at the sides,
+/// exactly 52 pt high, over a rounded rectangle with 8 pt continuous corners in the secondary background
+/// colour, bordered inside its edge in the separator colour, 0.5 pt wide in the dark scheme and 1 pt in
+/// the light one (in the accent while the field has keyboard focus). The placeholder draws in the
+/// placeholder colour. No automatic capitalisation and no predictive text, whatever the content.
+/// A password field masks what is typed and never puts its text on the clipboard or into a drag.
+class FormTextField : public QLineEdit {
+public:
+    static constexpr int fieldHeight = 52;
+
+    explicit FormTextField(TextContent content = TextContent::plain, QWidget* parent = nullptr);
+    TextContent content() const { return content_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    TextContent content_;
+};
+
+/// A caption (caption font, secondary colour) above a field, 6 pt apart, aligned to the leading edge.
+/// The caption is also the field's accessible name.
+class CaptionedField : public QWidget {
+public:
+    /// Takes `field` as a child.
+    CaptionedField(const QString& caption, FormTextField* field, QWidget* parent = nullptr);
+    void setCaption(const QString& caption);
+    QString caption() const;
+    FormTextField* field() const { return field_; }
+
+private:
+    QLabel* caption_;
+    FormTextField* field_;
 };
 
 } // namespace platform::ui

@@ -10,49 +10,98 @@
 namespace platform::ui {
 namespace {
 
-constexpr const char* iconFontPath = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf";
+// The icon font is a system font: fontconfig finds it by family, wherever the package put it.
+constexpr const char* iconFontFamilyName = "Material Icons";
 
 struct Symbol {
     const char16_t* name;
     char32_t codePoint; // Material Icons glyph
 };
 
-// The one table from system-symbol names to icon-font glyphs.
+// The one table from system-symbol names to icon-font glyphs, by name.
 constexpr Symbol symbols[] = {
-    {u"list.bullet.rectangle", 0xe0ee},   // list_alt
-    {u"tv", 0xe333},                      // tv
-    {u"calendar", 0xe935},                // calendar_today
-    {u"gearshape", 0xe8b8},               // settings
-    {u"play.tv.fill", 0xe639},            // live_tv
-    {u"calendar.badge.clock", 0xe616},    // event_note
-    {u"lock.shield.fill", 0xe32a},        // security
-    {u"star.fill", 0xe838},               // star
-    {u"envelope.fill", 0xe0be},           // email
-    {u"lock.doc.fill", 0xea17},           // policy
-    {u"doc.text.fill", 0xe873},           // description
-    {u"globe", 0xe894},                   // language
-    {u"chevron.left", 0xe5cb},            // chevron_left
-    {u"chevron.right", 0xe5cc},           // chevron_right
-    {u"chevron.up.chevron.down", 0xe5d7}, // unfold_more
-    {u"checkmark", 0xe5ca},               // check
-    {u"xmark", 0xe5cd},                   // close
-    {u"square.and.arrow.up", 0xe6b8},     // ios_share
-    {u"doc.on.doc", 0xe14d},              // content_copy
-    {u"link", 0xe157},                    // link
-    {u"safari", 0xe89e},                  // open_in_new
-    {u"exclamationmark.triangle.fill", 0xe002}, // warning
+    {u"airplayvideo", 0xe055},                      // airplay
+    {u"arrow.clockwise", 0xe5d5},                   // refresh
+    {u"arrow.down.right.and.arrow.up.left", 0xf1cf}, // close_fullscreen
+    {u"arrow.left.and.right.square", 0xe85b},       // aspect_ratio
+    {u"arrow.up.left.and.arrow.down.right", 0xf1ce}, // open_in_full
+    {u"backward.fill", 0xe020},                     // fast_rewind
+    {u"bell.fill", 0xe7f4},                         // notifications
+    {u"calendar", 0xe935},                          // calendar_today
+    {u"calendar.badge.clock", 0xe616},              // event_note
+    {u"captions.bubble", 0xe01c},                   // closed_caption
+    {u"checkmark", 0xe5ca},                         // check
+    {u"checkmark.circle.fill", 0xe86c},             // check_circle
+    {u"chevron.left", 0xe5cb},                      // chevron_left
+    {u"chevron.right", 0xe5cc},                     // chevron_right
+    {u"chevron.up.chevron.down", 0xe5d7},           // unfold_more
+    {u"doc.on.doc", 0xe14d},                        // content_copy
+    {u"doc.text.fill", 0xe873},                     // description
+    {u"ellipsis", 0xe5d3},                          // more_horiz
+    {u"envelope.fill", 0xe0be},                     // email
+    {u"exclamationmark.triangle", 0xf083},          // warning_amber
+    {u"exclamationmark.triangle.fill", 0xe002},     // warning
+    {u"film", 0xe02c},                              // movie
+    {u"folder", 0xe2c7},                            // folder
+    {u"forward.fill", 0xe01f},                      // fast_forward
+    {u"gearshape", 0xe8b8},                         // settings
+    {u"globe", 0xe894},                             // language
+    {u"heart", 0xe87e},                             // favorite_border
+    {u"heart.fill", 0xe87d},                        // favorite
+    {u"line.3.horizontal.decrease.circle", 0xe152}, // filter_list
+    {u"link", 0xe157},                              // link
+    {u"list.bullet.rectangle", 0xe0ee},             // list_alt
+    {u"lock", 0xe897},                              // lock
+    {u"lock.doc.fill", 0xea17},                     // policy
+    {u"lock.fill", 0xe897},                         // lock
+    {u"lock.open", 0xe898},                         // lock_open
+    {u"lock.open.fill", 0xe898},                    // lock_open
+    {u"lock.shield.fill", 0xe32a},                  // security
+    {u"magnifyingglass", 0xe8b6},                   // search
+    {u"music.note", 0xe405},                        // music_note
+    {u"pause.circle.fill", 0xe035},                 // pause_circle_filled
+    {u"pause.fill", 0xe034},                        // pause
+    {u"play.circle.fill", 0xe038},                  // play_circle_filled
+    {u"play.fill", 0xe037},                         // play_arrow
+    {u"play.rectangle.on.rectangle.fill", 0xe8aa},  // picture_in_picture
+    {u"play.tv.fill", 0xe639},                      // live_tv
+    {u"plus", 0xe145},                              // add
+    {u"plus.rectangle.on.folder", 0xe2cc},          // create_new_folder
+    {u"questionmark.circle", 0xe8fd},               // help_outline
+    {u"rectangle.arrowtriangle.2.inward", 0xe5d1},  // fullscreen_exit
+    {u"rectangle.arrowtriangle.2.outward", 0xe5d0}, // fullscreen
+    {u"rectangle.on.rectangle.angled", 0xe911},     // picture_in_picture_alt
+    {u"rectangle.ratio.16.to.9", 0xe3bc},           // crop_16_9
+    {u"rectangle.ratio.4.to.3", 0xe3bf},            // crop_5_4
+    {u"rectangle.stack", 0xe04a},                   // video_library
+    {u"safari", 0xe89e},                            // open_in_new
+    {u"speaker.slash.fill", 0xe04f},                // volume_off
+    {u"speaker.wave.1.fill", 0xe04e},               // volume_mute (the speaker alone)
+    {u"speaker.wave.2", 0xe04d},                    // volume_down
+    {u"speaker.wave.2.fill", 0xe04d},               // volume_down
+    {u"speaker.wave.3.fill", 0xe050},               // volume_up
+    {u"square.and.arrow.up", 0xe6b8},               // ios_share
+    {u"star.fill", 0xe838},                         // star
+    {u"sun.max", 0xe1ac},                           // brightness_high
+    {u"sun.max.fill", 0xe1ac},                      // brightness_high
+    {u"sun.min.fill", 0xe1ad},                      // brightness_low
+    {u"text.bubble", 0xe048},                       // subtitles
+    {u"tv", 0xe333},                                // tv
+    {u"tv.fill", 0xe63b},                           // personal_video
+    {u"tv.slash", 0xe647},                          // tv_off
+    {u"xmark", 0xe5cd},                             // close
+    {u"xmark.circle", 0xe888},                      // highlight_off
+    {u"xmark.circle.fill", 0xe5c9},                 // cancel
 };
 
 QString iconFontFamily()
 {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QString::fromLatin1(iconFontPath));
-        const QStringList families = QFontDatabase::applicationFontFamilies(id);
-        if (families.isEmpty()) {
-            qWarning("Icon font missing: %s", iconFontPath);
-            return QStringLiteral("Material Icons");
+        const QString wanted = QString::fromLatin1(iconFontFamilyName);
+        if (!QFontDatabase::hasFamily(wanted)) {
+            qWarning("Icon font \"%s\" not installed: symbols draw nothing", iconFontFamilyName);
         }
-        return families.first();
+        return wanted;
     }();
     return family;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // System-symbol names drawn as glyphs of the Material Design icon font.
 //
-// Threading: main thread only (fonts and pixmaps). The font is loaded from the system's font folder
-// on first use; without it every symbol draws nothing and a warning is logged once.
+// Threading: main thread only (fonts and pixmaps). The font is the system font family "Material Icons",
+// found through fontconfig like any other font; without it every symbol draws nothing and a warning is
+// logged once. A name the table lacks also draws nothing, with a warning.
 
 #include <QColor>
 #include <QFont>
@@ -16,7 +17,7 @@ namespace platform::ui {
 
 /// The icon-font code point drawn for a system-symbol name; none for a name the table lacks.
 std::optional<char32_t> symbolCodePoint(QStringView name);
-/// Every name of the table.
+/// Every name of the table, in the table's order (by name).
 QStringList symbolNames();
 /// The icon font at `pixelSize` logical pixels.
 QFont symbolFont(int pixelSize);

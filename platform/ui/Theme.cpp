@@ -64,6 +64,13 @@ QFont Theme::font(TextStyle style, std::optional<QFont::Weight> weight)
     return systemFont(m.pixelSize, weight.value_or(m.weight));
 }
 
+QFont Theme::monospacedDigitFont(TextStyle style, std::optional<QFont::Weight> weight)
+{
+    // Noto Sans draws tabular figures by default; a font without them would need the "tnum" feature,
+    // which Qt 6.4 cannot ask for.
+    return font(style, weight);
+}
+
 ColorScheme Theme::colorScheme()
 {
     return currentScheme;
@@ -93,6 +100,9 @@ QColor Theme::fill() { return dark() ? QColor(57, 57, 61) : QColor(233, 233, 235
 QColor Theme::barBackground() { return dark() ? QColor(22, 22, 23) : QColor(249, 249, 249); }
 QColor Theme::destructive() { return dark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }
 QColor Theme::scrim() { return QColor(0, 0, 0, dark() ? 120 : 90); }
+QColor Theme::secondaryBackground() { return dark() ? QColor(28, 28, 30) : QColor(242, 242, 247); }
+QColor Theme::placeholderText() { return dark() ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 77); }
+QColor Theme::tertiaryText() { return dark() ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 77); }
 
 QPalette Theme::palette(ColorScheme scheme)
 {

@@ -47,6 +47,13 @@ public:
     static QColor barBackground();       // title and tab bars
     static QColor destructive();         // red
     static QColor scrim();               // dimming behind sheets and alerts
+    static QColor secondaryBackground(); // text fields, grid cards, rows on a plain background
+    static QColor placeholderText();     // the prompt of an empty text field
+    static QColor tertiaryText();        // chevrons, the faintest labels
+
+    /// The font of a text style whose digits all have the same width, for counters and percentages
+    /// that change while shown.
+    static QFont monospacedDigitFont(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
 
     /// The palette of `scheme`, with the accent as highlight.
     static QPalette palette(ColorScheme scheme);

@@ -2,7 +2,9 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
+#include <QFontInfo>
 #include <QFontMetrics>
+#include <QSet>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -74,4 +76,32 @@ TEST(Device, IdiomNames)
     EXPECT_EQ(Device::idiomNamed(u"phone"), Idiom::phone);
     EXPECT_EQ(Device::idiomNamed(u"pad"), Idiom::pad);
     EXPECT_FALSE(Device::idiomNamed(u"tablet").has_value());
+}
+
+TEST(SymbolImage, TheIconFontIsTheInstalledMaterialIconsFamily)
+{
+    EXPECT_EQ(QFontInfo(symbolFont(24)).family(), QStringLiteral("Material Icons"));
+}
+
+TEST(SymbolImage, TheTableHoldsEveryNameTheScreensUse)
+{
+    const char* used[] = {
+        "ellipsis", "plus", "arrow.clockwise", "questionmark.circle", "magnifyingglass", "xmark.circle",
+        "xmark.circle.fill", "line.3.horizontal.decrease.circle", "tv", "tv.fill", "tv.slash", "play.tv.fill",
+        "heart", "heart.fill", "film", "rectangle.stack", "list.bullet.rectangle", "play.circle.fill",
+        "play.fill", "pause.fill", "pause.circle.fill", "backward.fill", "forward.fill", "bell.fill",
+        "calendar", "lock", "lock.fill", "lock.open", "lock.open.fill", "speaker.wave.2", "speaker.slash.fill",
+        "speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill", "sun.max", "sun.max.fill",
+        "sun.min.fill", "gearshape", "square.and.arrow.up", "captions.bubble", "text.bubble", "music.note",
+        "checkmark", "checkmark.circle.fill", "exclamationmark.triangle", "chevron.right", "globe", "link",
+        "plus.rectangle.on.folder", "play.rectangle.on.rectangle.fill", "rectangle.on.rectangle.angled",
+        "rectangle.arrowtriangle.2.outward", "rectangle.arrowtriangle.2.inward", "arrow.left.and.right.square",
+        "rectangle.ratio.16.to.9", "rectangle.ratio.4.to.3", "arrow.up.left.and.arrow.down.right",
+        "arrow.down.right.and.arrow.up.left", "xmark",
+    };
+    for (const char* name : used) {
+        EXPECT_TRUE(symbolCodePoint(QString::fromLatin1(name)).has_value()) << name;
+    }
+    const QStringList names = symbolNames();
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size()) << "a name twice";
 }
