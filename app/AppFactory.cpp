@@ -20,6 +20,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AppMeasurement.h"
 #include "platform/services/ProductAnalytics.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include "BuildSettings.h"
 
@@ -170,6 +171,14 @@ AppDependencies makeDependencies(const QString& directory)
         std::move(biometryService),
         std::move(analytics),
     };
+}
+
+PlaylistViewModel* makePlaylistViewModel(const AppDependencies& dependencies)
+{
+    AddPlaylistUseCase useCase(dependencies.repositories, dependencies.repositories,
+                               std::make_shared<M3UPlaylistParser>(), dependencies.networkClient);
+    return new PlaylistViewModel(dependencies.repositories, dependencies.repositories, std::move(useCase),
+                                 dependencies.analyticsService);
 }
 
 QList<Channel> demoChannels(const QString& setting)

@@ -11,6 +11,7 @@
 #include <QString>
 
 struct Channel;
+class PlaylistViewModel;
 
 namespace AppFactory {
 
@@ -37,6 +38,12 @@ QString resolveDatabaseURL(const QString& directory);
 
 /// The size of the file at `path`; 0 when it cannot be read. Never fails.
 qint64 databaseFileSize(const QString& path);
+
+/// A new view model of the playlists tab over the container's repositories (as playlist and
+/// channel repository), an add use case over the same repositories, a new M3U parser and the
+/// container's network client, and the container's analytics. The caller owns it (the screen
+/// takes it as its child).
+PlaylistViewModel* makePlaylistViewModel(const AppDependencies& dependencies);
 
 /// The demo channels of a "name|url;name|url" setting: the two demo names, in order, with the
 /// setting's http or https addresses; none for an empty setting. Ids and playlist ids are 0.

@@ -105,6 +105,11 @@ QString consoleAddress(const QUrl& url)
 
 void throwIfFailed(QNetworkReply& reply, const QUrl& url)
 {
+    // Qt ends a transfer that went quiet for too long as a cancelled operation; a reply that this
+    // client cancels itself is either not read any more or a refused redirect, reported apart.
+    if (reply.error() == QNetworkReply::OperationCanceledError) {
+        throw NetworkError(QNetworkReply::TimeoutError, QStringLiteral("The request timed out"));
+    }
     if (reply.error() != QNetworkReply::NoError) {
         // Some of Qt's texts quote the address; keep credentials out of them as well.
         QString message = reply.errorString();

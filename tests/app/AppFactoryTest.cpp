@@ -7,9 +7,11 @@
 #include "app/SystemBiometryService.h"
 #include "core/DomainError.h"
 #include "data/SQLiteRepositories.h"
+#include "net/URLSessionNetworkClient.h"
 #include "platform/async/WaitForTask.h"
 #include "platform/foundation/FileError.h"
 #include "platform/foundation/Sandbox.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include "tests/support/TempDir.h"
 
@@ -176,6 +178,26 @@ TEST(AppFactory, BuildsTheContainerOverANewDatabase)
     EXPECT_TRUE(platform::waitForTask(deps.repositories->fetchPlaylists()).isEmpty());
     EXPECT_TRUE(platform::waitForTask(deps.notificationService->requestAuthorization()));
     deps.analyticsService->logEvent(QStringLiteral("tab_settings_opened")); // no endpoint: dropped
+}
+
+TEST(AppFactory, PlaylistViewModelWorksOverTheContainer)
+{
+    SandboxHome home;
+    const AppDependencies deps = AppFactory::makeDependencies(home.documents());
+    std::unique_ptr<PlaylistViewModel> model(AppFactory::makePlaylistViewModel(deps));
+    EXPECT_EQ(model->playlistRepository, std::static_pointer_cast<PlaylistRepository>(deps.repositories));
+    EXPECT_EQ(model->channelRepository, std::static_pointer_cast<ChannelRepository>(deps.repositories));
+    EXPECT_EQ(model->addPlaylistUseCase.playlistRepository, model->playlistRepository);
+    EXPECT_EQ(model->addPlaylistUseCase.networkClient, std::static_pointer_cast<NetworkClient>(deps.networkClient));
+    EXPECT_NE(model->addPlaylistUseCase.parser, nullptr);
+    EXPECT_EQ(model->analytics, deps.analyticsService);
+    EXPECT_TRUE(model->playlists().isEmpty());
+    EXPECT_TRUE(model->playlistRefreshSheetState().isIdle());
+
+    const auto added = platform::waitForTask(
+        model->addPlaylistFromFile(QStringLiteral("Mine"), QStringLiteral("#EXTINF:-1,One\nhttp://a/1.ts\n")));
+    ASSERT_TRUE(added);
+    EXPECT_EQ(model->playlists(), QList<Playlist>{added->savedPlaylist()});
 }
 
 TEST(AppFactory, AStoreThatCannotOpenFailsTheBuild)

@@ -317,11 +317,11 @@ TEST_F(NetworkClientTest, BodyCutOffHalfWayIsATransportError)
     networkErrorOf(client.fetchData(server.url("/cut")));
 }
 
-TEST_F(NetworkClientTest, SilenceLongerThanTheTransferTimeoutFails)
+TEST_F(NetworkClientTest, SilenceLongerThanTheTransferTimeoutFailsAsATimeOut)
 {
     URLSessionNetworkClient impatient(300ms);
-    networkErrorOf(impatient.streamData(server.url("/stall"), {}, {}));
-    networkErrorOf(impatient.fetchText(server.url("/stall")));
+    EXPECT_EQ(networkErrorOf(impatient.streamData(server.url("/stall"), {}, {})).code(), QNetworkReply::TimeoutError);
+    EXPECT_EQ(networkErrorOf(impatient.fetchText(server.url("/stall"))).code(), QNetworkReply::TimeoutError);
 }
 
 TEST_F(NetworkClientTest, RedirectsFollowOnlyHttpAddresses)

@@ -1,0 +1,318 @@
+#include "playlists/PlaylistViewModel.h"
+
+#include "app/AnalyticsService.h"
+#include "core/ChannelRepository.h"
+#include "core/PlaylistRepository.h"
+#include "platform/async/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Redaction.h"
+
+#include <QPointer>
+
+#include <utility>
+
+namespace {
+
+void postContentsDidChange()
+{
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+}
+
+} // namespace
+
+PlaylistViewModel::PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlistRepository,
+                                     std::shared_ptr<ChannelRepository> channelRepository,
+                                     AddPlaylistUseCase addPlaylistUseCase, std::shared_ptr<AnalyticsService> analytics,
+                                     QObject* parent)
+    : QObject(parent),
+      playlistRepository(std::move(playlistRepository)),
+      channelRepository(std::move(channelRepository)),
+      addPlaylistUseCase(std::move(addPlaylistUseCase)),
+      analytics(std::move(analytics))
+{
+}
+
+void PlaylistViewModel::setErrorText(const QString& text)
+{
+    if (errorText_ == text) {
+        return;
+    }
+    errorText_ = text;
+    emit errorTextChanged();
+}
+
+void PlaylistViewModel::setPlaylistRefreshSheetState(const PlaylistRefreshSheetState& state)
+{
+    if (playlistRefreshSheetState_ == state) {
+        return;
+    }
+    playlistRefreshSheetState_ = state;
+    emit playlistRefreshSheetStateChanged();
+}
+
+void PlaylistViewModel::setPlaylists(QList<Playlist> playlists)
+{
+    playlists_ = std::move(playlists);
+    emit playlistsChanged();
+}
+
+void PlaylistViewModel::setDownloadProgress(std::optional<double> progress)
+{
+    if (downloadProgress_ == progress) {
+        return;
+    }
+    downloadProgress_ = progress;
+    emit downloadProgressChanged();
+}
+
+void PlaylistViewModel::setIsProcessing(bool processing)
+{
+    if (isProcessing_ == processing) {
+        return;
+    }
+    isProcessing_ = processing;
+    emit isProcessingChanged();
+}
+
+void PlaylistViewModel::setError(const std::exception_ptr& error)
+{
+    setErrorText(errorDescription(error));
+}
+
+void PlaylistViewModel::track(const QString& name, const std::optional<QString>& key,
+                              const std::optional<QString>& value)
+{
+    analytics->logEvent(name, key, value ? std::optional<QString>(platform::redactedUrl(*value)) : std::nullopt);
+}
+
+QString PlaylistViewModel::errorDescription(const std::exception_ptr& error)
+{
+    QString description;
+    try {
+        std::rethrow_exception(error);
+    } catch (const DomainError& domainError) {
+        description = domainError.description();
+    } catch (const NetworkError& networkError) {
+        description = networkError.message();
+    } catch (const std::exception& other) {
+        description = QString::fromUtf8(other.what());
+    } catch (...) {
+        description = QStringLiteral("Unknown error");
+    }
+    return platform::redactedUrl(description);
+}
+
+QCoro::Task<void> PlaylistViewModel::load()
+{
+    if (!playlists_.isEmpty()) {
+        co_return;
+    }
+    co_await reloadPlaylists();
+}
+
+QCoro::Task<void> PlaylistViewModel::reloadPlaylists()
+{
+    QPointer<PlaylistViewModel> self(this);
+    const std::shared_ptr<PlaylistRepository> repository = playlistRepository;
+    try {
+        QList<Playlist> fetched = co_await repository->fetchPlaylists();
+        if (self) {
+            self->setPlaylists(std::move(fetched));
+        }
+    } catch (...) {
+        if (self) {
+            self->setError(std::current_exception());
+        }
+    }
+}
+
+QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylist(QString name, QString url)
+{
+    QPointer<PlaylistViewModel> self(this);
+    AddPlaylistUseCase useCase = addPlaylistUseCase;
+    setDownloadProgress(std::nullopt);
+    setIsProcessing(false);
+    const quint64 generation = ++downloadGeneration_;
+    downloadReportsOpen_ = true;
+
+    // The use case may report from wherever its download runs: every report goes through the one
+    // main-thread queue, in order, and is applied only while this add is still the open one.
+    AddPlaylistUseCase::ProgressCallback progress = [self, generation](double fraction) {
+        platform::postToMainThread([self, generation, fraction] {
+            if (self && self->downloadReportsOpen_ && self->downloadGeneration_ == generation) {
+                self->setDownloadProgress(fraction);
+            }
+        });
+    };
+    AddPlaylistUseCase::DownloadedCallback downloaded = [self, generation] {
+        platform::postToMainThread([self, generation] {
+            if (self && self->downloadReportsOpen_ && self->downloadGeneration_ == generation) {
+                self->setDownloadProgress(std::nullopt);
+                self->setIsProcessing(true);
+            }
+        });
+    };
+
+    std::optional<PlaylistAddResult> result;
+    std::exception_ptr failure;
+    try {
+        result = co_await useCase.addPlaylist(name, url, std::move(progress), std::move(downloaded));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return failure ? std::nullopt : result;
+    }
+    // A newer add owns the pair now; this one leaves it alone.
+    if (self->downloadGeneration_ == generation) {
+        self->downloadReportsOpen_ = false;
+        self->setDownloadProgress(std::nullopt);
+        self->setIsProcessing(false);
+    }
+    if (failure) {
+        self->track(QStringLiteral("problem_playlist"), QStringLiteral("url"), url);
+        self->setError(failure);
+        co_return std::nullopt;
+    }
+    co_await self->reloadPlaylists();
+    postContentsDidChange();
+    if (self) {
+        self->track(QStringLiteral("add_playlist"), QStringLiteral("url"), url);
+    }
+    co_return result;
+}
+
+QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylistFromFile(QString name, QString content)
+{
+    QPointer<PlaylistViewModel> self(this);
+    AddPlaylistUseCase useCase = addPlaylistUseCase;
+    std::optional<Playlist> saved;
+    std::exception_ptr failure;
+    try {
+        saved = co_await useCase.addPlaylistFromText(name, std::move(content));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) {
+        co_return saved ? std::optional(PlaylistAddResult::saved(*saved)) : std::nullopt;
+    }
+    if (failure) {
+        self->track(QStringLiteral("problem_playlist"), QStringLiteral("file"), QStringLiteral("empty"));
+        self->setError(failure);
+        co_return std::nullopt;
+    }
+    co_await self->reloadPlaylists();
+    postContentsDidChange();
+    if (self) {
+        self->track(QStringLiteral("add_playlist"), QStringLiteral("file"), name);
+    }
+    co_return PlaylistAddResult::saved(*saved);
+}
+
+QCoro::Task<void> PlaylistViewModel::rename(Playlist playlist, QString newName)
+{
+    QPointer<PlaylistViewModel> self(this);
+    const std::shared_ptr<PlaylistRepository> repository = playlistRepository;
+    playlist.name = std::move(newName);
+    try {
+        co_await repository->renamePlaylist(std::move(playlist));
+    } catch (...) {
+        if (self) {
+            self->setError(std::current_exception());
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    co_await self->reloadPlaylists();
+    if (self) {
+        self->track(QStringLiteral("rename_playlist"));
+    }
+}
+
+QCoro::Task<void> PlaylistViewModel::deletePlaylist(Playlist playlist)
+{
+    QPointer<PlaylistViewModel> self(this);
+    const std::shared_ptr<PlaylistRepository> repository = playlistRepository;
+    try {
+        co_await repository->deletePlaylist(std::move(playlist));
+    } catch (...) {
+        if (self) {
+            self->setError(std::current_exception());
+        }
+        co_return;
+    }
+    if (self) {
+        co_await self->reloadPlaylists();
+    }
+    postContentsDidChange();
+    if (self) {
+        self->track(QStringLiteral("delete_playlist"));
+    }
+}
+
+QCoro::Task<QList<ChannelGroup>> PlaylistViewModel::groups(qint64 playlistId)
+{
+    QPointer<PlaylistViewModel> self(this);
+    const std::shared_ptr<ChannelRepository> repository = channelRepository;
+    try {
+        co_return co_await repository->fetchGroups(playlistId);
+    } catch (...) {
+        if (self) {
+            self->setError(std::current_exception());
+        }
+    }
+    co_return QList<ChannelGroup>{};
+}
+
+namespace {
+
+// Refreshes the snapshot's playlists one at a time. The run goes on when the view model goes
+// away meanwhile (the data is refreshed all the same); only its state writes stop.
+QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlaylistUseCase useCase,
+                                     QList<Playlist> snapshot)
+{
+    const qint64 total = snapshot.size();
+    qint64 newChannels = 0;
+    qint64 skipped = 0;
+    qint64 failed = 0;
+    qint64 processed = 0;
+    for (Playlist& playlist : snapshot) {
+        try {
+            const PlaylistRefreshResult result = co_await useCase.refreshPlaylist(std::move(playlist));
+            if (result.skipped) {
+                ++skipped;
+            } else {
+                newChannels += result.newChannels;
+            }
+        } catch (...) {
+            ++failed; // counted in the summary; the run goes on with the next playlist
+        }
+        ++processed;
+        if (self) {
+            self->setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(processed, total, newChannels));
+        }
+    }
+    if (self) {
+        co_await self->reloadPlaylists();
+    }
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    if (self) {
+        const PlaylistRefreshSummary summary{newChannels, skipped, failed};
+        self->setPlaylistRefreshSheetState(PlaylistRefreshSheetState::done(summary));
+    }
+}
+
+} // namespace
+
+void PlaylistViewModel::startPlaylistRefresh()
+{
+    setErrorText(QString());
+    QList<Playlist> snapshot = playlists_;
+    if (snapshot.isEmpty()) {
+        return;
+    }
+    setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(0, snapshot.size(), 0));
+    runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot));
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The state behind the playlists tab: the saved playlists, the last error text, the progress of a
+// download and the refresh-all sheet; and the operations that change them.
+//
+// Threading: main thread only. Every operation runs there between its suspension points; the
+// repositories and the add use case do their work on the shared pool. Operations never throw: a
+// failure ends in errorText, always passed through platform::redactedUrl so that no address or
+// credential of a request reaches an alert.
+// Signals: each field has its own change signal, emitted after the field changed. During an add by
+// URL the pair (downloadProgress, isProcessing) goes (none, false), the reported fractions,
+// (none, true) once downloaded, then (none, false) when the add ends.
+// A task started here holds the view model weakly: once it is destroyed, nothing more is written.
+
+#include "core/ChannelGroup.h"
+#include "core/DomainError.h"
+#include "core/Playlist.h"
+#include "core/PlaylistAddResult.h"
+#include "core/RefreshStates.h"
+#include "net/AddPlaylistUseCase.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+#include <optional>
+
+class AnalyticsService;
+class ChannelRepository;
+class PlaylistRepository;
+
+/// Posted on the default notification center, from the main thread and with no user information,
+/// after playlists were added, deleted or refreshed.
+inline const QString playlistContentsDidChange = QStringLiteral("playlistContentsDidChange");
+
+class PlaylistViewModel : public QObject {
+    Q_OBJECT
+public:
+    PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlistRepository,
+                      std::shared_ptr<ChannelRepository> channelRepository, AddPlaylistUseCase addPlaylistUseCase,
+                      std::shared_ptr<AnalyticsService> analytics, QObject* parent = nullptr);
+
+    const QList<Playlist>& playlists() const { return playlists_; }
+    /// Empty: no error.
+    const QString& errorText() const { return errorText_; }
+    /// The screen empties it when its alert is closed; the Xtream Codes form writes its messages.
+    void setErrorText(const QString& text);
+    const PlaylistRefreshSheetState& playlistRefreshSheetState() const { return playlistRefreshSheetState_; }
+    /// The screen sets idle when the refresh sheet goes away.
+    void setPlaylistRefreshSheetState(const PlaylistRefreshSheetState& state);
+    /// The last fraction reported by the running download; none before the first and outside one.
+    std::optional<double> downloadProgress() const { return downloadProgress_; }
+    /// From the end of the download until the add by URL has parsed and saved.
+    bool isProcessing() const { return isProcessing_; }
+
+    /// Fetches the list when it is empty (every call, while the library is empty).
+    QCoro::Task<void> load();
+    /// Fetches the list; a failure sets errorText and keeps the list.
+    QCoro::Task<void> reloadPlaylists();
+    /// Adds a playlist by URL, reporting the download. On success (saved or directPlay) the list is
+    /// reloaded, the change is posted and "add_playlist" sent; none on failure.
+    QCoro::Task<std::optional<PlaylistAddResult>> addPlaylist(QString name, QString url);
+    /// Adds a playlist from a file's text; none on failure ("problem_playlist" with "file" and "empty").
+    QCoro::Task<std::optional<PlaylistAddResult>> addPlaylistFromFile(QString name, QString content);
+    /// Stores the new name; posts nothing.
+    QCoro::Task<void> rename(Playlist playlist, QString newName);
+    /// Deletes the playlist with its channels. (`delete` is taken by the language.)
+    QCoro::Task<void> deletePlaylist(Playlist playlist);
+    /// The groups of a playlist by name; empty, with errorText set, on failure.
+    QCoro::Task<QList<ChannelGroup>> groups(qint64 playlistId);
+    /// Empties errorText and, with at least one playlist, starts refreshing every playlist of the
+    /// current list one after another; returns at once. The sheet state follows the run.
+    void startPlaylistRefresh();
+
+    /// The localized message for a failed Xtream Codes add, in the process's current locale.
+    /// Reads no state; never fails.
+    static QString xtreamErrorMessage(const std::exception_ptr& error);
+    /// The message for a DomainError of the data core, chosen by its case and its text.
+    static QString xtreamDomainErrorMessage(DomainError::Kind kind, const QString& message);
+    /// The user-visible description of any error, with addresses and credentials taken out.
+    static QString errorDescription(const std::exception_ptr& error);
+
+    // Also read by the screens that browse an opened playlist and by the Xtream Codes form.
+    std::shared_ptr<PlaylistRepository> playlistRepository;
+    std::shared_ptr<ChannelRepository> channelRepository;
+    AddPlaylistUseCase addPlaylistUseCase;
+    std::shared_ptr<AnalyticsService> analytics;
+
+signals:
+    void playlistsChanged();
+    void errorTextChanged();
+    void playlistRefreshSheetStateChanged();
+    void downloadProgressChanged();
+    void isProcessingChanged();
+
+private:
+    void setPlaylists(QList<Playlist> playlists);
+    void setDownloadProgress(std::optional<double> progress);
+    void setIsProcessing(bool processing);
+    void setError(const std::exception_ptr& error);
+    void track(const QString& name, const std::optional<QString>& key = std::nullopt,
+               const std::optional<QString>& value = std::nullopt);
+
+    QList<Playlist> playlists_;
+    QString errorText_;
+    PlaylistRefreshSheetState playlistRefreshSheetState_;
+    std::optional<double> downloadProgress_;
+    bool isProcessing_ = false;
+    // Download reports carry the number of the add that asked for them; a report of an earlier or
+    // finished add arrives late and is dropped, so it can never outlive the add's own last word.
+    quint64 downloadGeneration_ = 0;
+    bool downloadReportsOpen_ = false;
+};

@@ -1,0 +1,146 @@
+// The localized messages of a failed Xtream Codes sign-in: the data core's DomainError texts are
+// matched word for word, transport failures by their Qt network error code.
+
+#include "playlists/PlaylistViewModel.h"
+
+#include "core/NetworkClient.h"
+#include "net/JSONReadError.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/Redaction.h"
+#include "platform/foundation/TextTrimming.h"
+
+#include <QLocale>
+#include <QNetworkReply>
+
+namespace {
+
+const QString table = QStringLiteral("PlaylistChannels");
+
+QString text(const char* key)
+{
+    return platform::localizedString(QString::fromLatin1(key), table, QLocale());
+}
+
+QString format(const char* key, platform::FormatArgument argument)
+{
+    return platform::localizedFormat(QString::fromLatin1(key), table, QLocale(), {std::move(argument)});
+}
+
+/// The code point at `index` of `view` and how many UTF-16 units it takes.
+std::pair<char32_t, qsizetype> codePointAt(QStringView view, qsizetype index)
+{
+    const QChar first = view[index];
+    if (first.isHighSurrogate() && index + 1 < view.size() && view[index + 1].isLowSurrogate()) {
+        return {QChar::surrogateToUcs4(first, view[index + 1]), 2};
+    }
+    return {first.unicode(), 1};
+}
+
+QString httpStatusMessage(QStringView afterPrefix)
+{
+    // The run of numeric characters in the Unicode sense; only plain ASCII digits make a code.
+    qsizetype end = 0;
+    while (end < afterPrefix.size()) {
+        const auto [codePoint, length] = codePointAt(afterPrefix, end);
+        if (!QChar::isNumber(codePoint)) {
+            break;
+        }
+        end += length;
+    }
+    const QStringView run = afterPrefix.first(end);
+    bool asciiDigits = !run.isEmpty();
+    for (QChar c : run) {
+        asciiDigits = asciiDigits && c >= u'0' && c <= u'9';
+    }
+    bool fits = false;
+    const qint64 code = asciiDigits ? run.toLongLong(&fits) : 0;
+    if (!asciiDigits || !fits) {
+        return text("playlist.xtream.error.bad_response");
+    }
+    if (code == 401 || code == 403) {
+        return text("playlist.xtream.error.http_auth");
+    }
+    if (code == 404) {
+        return text("playlist.xtream.error.http_not_found");
+    }
+    if (code >= 500) {
+        return text("playlist.xtream.error.http_server");
+    }
+    return format("playlist.xtream.error.http_code_fmt", code);
+}
+
+QString networkErrorMessage(int code)
+{
+    switch (code) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+        return text("playlist.xtream.error.network");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return text("playlist.xtream.error.timeout");
+    default:
+        return text("playlist.xtream.error.generic");
+    }
+}
+
+} // namespace
+
+QString PlaylistViewModel::xtreamDomainErrorMessage(DomainError::Kind kind, const QString& message)
+{
+    switch (kind) {
+    case DomainError::Kind::validation:
+        return text("playlist.xtream.error.bad_url");
+    case DomainError::Kind::network: {
+        if (message == u"Xtream: invalid login response") {
+            return text("playlist.xtream.error.login_response");
+        }
+        if (message == u"Xtream: auth failed") {
+            return text("playlist.xtream.error.login_failed");
+        }
+        if (message == u"Xtream: account disabled") {
+            return text("playlist.xtream.error.account_disabled");
+        }
+        const QString serverText = platform::trimmed(message);
+        if (serverText.isEmpty()) {
+            return text("playlist.xtream.error.generic");
+        }
+        // The server's own words may quote the request, credentials and all.
+        return format("playlist.xtream.error.server_message_fmt", platform::redactedUrl(serverText));
+    }
+    case DomainError::Kind::parsing:
+        if (message == u"Unexpected Xtream categories response" || message == u"Unexpected Xtream VOD streams response"
+            || message == u"Unexpected Xtream series list response"
+            || message == u"Unexpected Xtream series info response") {
+            return text("playlist.xtream.error.categories_format");
+        }
+        if (message.startsWith(u"HTTP ")) {
+            return httpStatusMessage(QStringView(message).sliced(5));
+        }
+        return text("playlist.xtream.error.bad_response");
+    case DomainError::Kind::persistence:
+        return text("playlist.xtream.error.save_failed");
+    }
+    return text("playlist.xtream.error.generic");
+}
+
+QString PlaylistViewModel::xtreamErrorMessage(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DomainError& domainError) {
+        return xtreamDomainErrorMessage(domainError.kind(), domainError.message());
+    } catch (const NetworkError& networkError) {
+        return networkErrorMessage(networkError.code());
+    } catch (const JSONReadError&) {
+        return text("playlist.xtream.error.unreadable_response");
+    } catch (...) {
+        return text("playlist.xtream.error.generic");
+    }
+}

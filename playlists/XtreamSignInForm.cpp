@@ -1,0 +1,127 @@
+#include "playlists/XtreamSignInForm.h"
+
+#include "net/XtreamCodesAPI.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TextTrimming.h"
+#include "playlists/PlaylistViewModel.h"
+
+#include <QLocale>
+
+namespace {
+
+QString validationText(const char* key)
+{
+    return platform::localizedString(QString::fromLatin1(key), QStringLiteral("PlaylistChannels"), QLocale());
+}
+
+} // namespace
+
+XtreamSignInForm::XtreamSignInForm(PlaylistViewModel* viewModel, QObject* parent)
+    : QObject(parent), viewModel(viewModel)
+{
+}
+
+void XtreamSignInForm::setField(QString& field, const QString& text)
+{
+    if (field == text) {
+        return;
+    }
+    field = text;
+    emit changed();
+}
+
+void XtreamSignInForm::setXtreamSheetPresented(bool presented)
+{
+    if (isXtreamSheetPresented_ == presented) {
+        return;
+    }
+    isXtreamSheetPresented_ = presented;
+    emit changed();
+}
+
+void XtreamSignInForm::setXtreamPlaylistName(const QString& text) { setField(xtreamPlaylistName_, text); }
+void XtreamSignInForm::setXtreamHost(const QString& text) { setField(xtreamHost_, text); }
+void XtreamSignInForm::setXtreamPort(const QString& text) { setField(xtreamPort_, text); }
+void XtreamSignInForm::setXtreamUsername(const QString& text) { setField(xtreamUsername_, text); }
+void XtreamSignInForm::setXtreamPassword(const QString& text) { setField(xtreamPassword_, text); }
+
+void XtreamSignInForm::setBusy(bool busy)
+{
+    if (isXtreamBusy_ == busy) {
+        return;
+    }
+    isXtreamBusy_ = busy;
+    emit changed();
+}
+
+bool XtreamSignInForm::canSubmitXtreamForm() const
+{
+    return !platform::trimmedView(xtreamPlaylistName_).isEmpty() && !platform::trimmedView(xtreamHost_).isEmpty()
+        && !platform::trimmedView(xtreamPort_).isEmpty() && !platform::trimmedView(xtreamUsername_).isEmpty();
+}
+
+void XtreamSignInForm::resetXtreamForm()
+{
+    const bool wasReset = xtreamPlaylistName_.isEmpty() && xtreamHost_.isEmpty() && xtreamPort_ == defaultPort
+        && xtreamUsername_.isEmpty() && xtreamPassword_.isEmpty();
+    xtreamPlaylistName_.clear();
+    xtreamHost_.clear();
+    xtreamPort_ = defaultPort;
+    xtreamUsername_.clear();
+    xtreamPassword_.clear();
+    if (!wasReset) {
+        emit changed();
+    }
+}
+
+void XtreamSignInForm::closeXtreamForm()
+{
+    setXtreamSheetPresented(false);
+    resetXtreamForm();
+}
+
+QCoro::Task<void> XtreamSignInForm::submitXtreamForm()
+{
+    QPointer<XtreamSignInForm> self(this);
+    const QPointer<PlaylistViewModel> model = viewModel;
+    if (!model) {
+        co_return;
+    }
+    setBusy(true);
+    const QString name = platform::trimmed(xtreamPlaylistName_);
+    const QString host = platform::trimmed(xtreamHost_);
+    const QString port = platform::trimmed(xtreamPort_);
+    const QString username = platform::trimmed(xtreamUsername_);
+    const std::optional<QString> server = XtreamCodesAPI::normalizedServerURL(host, port);
+    if (!server) {
+        model->setErrorText(validationText("playlist.xtream.validation.bad_url"));
+    } else if (username.isEmpty()) {
+        model->setErrorText(validationText("playlist.xtream.validation.need_username"));
+    } else {
+        AddPlaylistUseCase useCase = model->addPlaylistUseCase;
+        XtreamStoredCredentials credentials{*server, username, xtreamPassword_};
+        std::exception_ptr failure;
+        try {
+            co_await useCase.addXtreamPlaylist(name, std::move(credentials));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (model) {
+                model->setErrorText(PlaylistViewModel::xtreamErrorMessage(failure));
+            }
+        } else {
+            if (model) {
+                co_await model->reloadPlaylists();
+            }
+            platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+            if (self) {
+                self->closeXtreamForm();
+            }
+        }
+    }
+    if (self) {
+        self->setBusy(false);
+    }
+}
