@@ -5,6 +5,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -16,11 +17,39 @@ namespace {
 
 constexpr int alertWidth = 270;
 
+bool isReturn(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
 class AlertCard : public QWidget {
 public:
-    explicit AlertCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("alert")); }
+    AlertCard(QWidget* parent, std::function<void()> onReturn) : QWidget(parent), onReturn_(std::move(onReturn))
+    {
+        setObjectName(QStringLiteral("alert"));
+    }
 
 protected:
+    // Return comes here from the text field and the buttons, which all leave it unhandled.
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride && isReturn(static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (isReturn(event) && onReturn_) {
+            event->accept();
+            onReturn_();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -29,6 +58,9 @@ protected:
         path.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(path, Theme::cellBackground());
     }
+
+private:
+    std::function<void()> onReturn_;
 };
 
 QFrame* hairline(QWidget* parent, bool vertical)
@@ -72,9 +104,29 @@ QList<AlertButton> Alert::effectiveButtons() const
     return buttons_;
 }
 
+std::optional<AlertButton> Alert::defaultButton() const
+{
+    const QList<AlertButton> buttons = effectiveButtons();
+    for (const AlertButton& button : buttons) {
+        if (button.role == ButtonRole::none) {
+            return button;
+        }
+    }
+    for (const AlertButton& button : buttons) {
+        if (button.role == ButtonRole::cancel) {
+            return button;
+        }
+    }
+    return std::nullopt;
+}
+
 QWidget* Alert::makePanel(QWidget* overlay)
 {
-    auto* card = new AlertCard(overlay);
+    auto* card = new AlertCard(overlay, [this] {
+        if (const std::optional<AlertButton> button = defaultButton()) {
+            choose(*button);
+        }
+    });
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 19, 0, 0);
     layout->setSpacing(0);
@@ -165,6 +217,9 @@ void Alert::choose(const AlertButton& button)
 
 void Alert::interactiveDismiss()
 {
+    if (isInteractiveDismissDisabled()) {
+        return;
+    }
     for (const AlertButton& button : effectiveButtons()) {
         if (button.role == ButtonRole::cancel) {
             choose(button);

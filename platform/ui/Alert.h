@@ -1,7 +1,9 @@
 #pragma once
 // A centred alert: title, message, an optional text field and buttons with roles. Any button
-// dismisses the alert first and then runs its action; Esc counts as the cancel button. An alert may
-// be presented above an open sheet (it is raised above what was presented before it).
+// dismisses the alert first and then runs its action; Esc counts as the cancel button, Return (also
+// from the text field) as the default button: the first button of no role, else the cancel button;
+// a destructive button is never the default. An alert may be presented above an open sheet (it goes
+// on top of the window's presentation stack). Clicks beside the card do nothing.
 // See Presentation for the presentation rules.
 //
 // Threading: main thread only.
@@ -42,6 +44,8 @@ public:
     void removeTextField() { textField_.reset(); }
     /// The field's text as last typed (kept after the alert has gone).
     QString textFieldText() const { return textField_ ? textField_->text : QString(); }
+    /// The button Return chooses; none when every button is destructive.
+    std::optional<AlertButton> defaultButton() const;
 
 signals:
     void textFieldTextChanged(const QString& text);

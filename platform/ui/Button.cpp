@@ -1,5 +1,6 @@
 #include "platform/ui/Button.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Theme.h"
 
 #include <QPainter>
@@ -73,10 +74,7 @@ void Button::paintEvent(QPaintEvent*)
     } else if (down) {
         title.setAlpha(120);
     }
-    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
-        painter.setPen(QPen(tint_, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
-    }
+    paintFocusRing(painter, this, rect(), cornerRadius, tint_);
     painter.setPen(title);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());

@@ -1,5 +1,6 @@
 #include "platform/ui/Form.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
@@ -69,10 +70,11 @@ QHBoxLayout* rowLayout(QWidget* row)
 
 void paintPressed(QAbstractButton* button)
 {
+    QPainter painter(button);
     if (button->isDown()) {
-        QPainter painter(button);
         painter.fillRect(button->rect(), Theme::fill());
     }
+    paintFocusRing(painter, button, button->rect(), 10);
 }
 
 } // namespace
@@ -204,6 +206,8 @@ void Toggle::paintEvent(QPaintEvent*)
     painter.drawEllipse(QRectF(knobX, track.top() + 2.5, 27, 27));
     painter.setBrush(QColor(255, 255, 255));
     painter.drawEllipse(QRectF(knobX, track.top() + 2, 27, 27));
+    painter.setOpacity(1.0);
+    paintFocusRing(painter, this, rect(), 15.5);
 }
 
 ToggleRow::ToggleRow(const QString& title, const QString& symbol, QWidget* parent)

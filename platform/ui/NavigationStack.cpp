@@ -2,6 +2,7 @@
 
 #include "platform/ui/BarBackground.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/DeferredSync.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -43,7 +44,6 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
 
     backButton_ = new Button(QString(), ButtonStyle::plain, bar);
     backButton_->setObjectName(QStringLiteral("navigationBack"));
-    backButton_->setAccessibleName(QStringLiteral("Back"));
     backButton_->setIcon(symbolIcon(QStringLiteral("chevron.left"), tint_, 28));
     backButton_->setIconSize(QSize(28, 28));
     backButton_->setText(QString());
@@ -71,6 +71,8 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
     pages_->addWidget(root);
     updateBar();
     connect(this, &NavigationStack::depthChanged, this, [this] { updateBar(); });
+    // Runs again when the window's locale changes, for the back button's name.
+    new DeferredSync(this, [this] { updateBar(); });
 }
 
 void NavigationStack::push(QWidget* page)
@@ -85,12 +87,34 @@ void NavigationStack::pop()
     if (depth() <= 1) {
         return;
     }
+    removeTopPage();
+    emit depthChanged(depth());
+}
+
+void NavigationStack::popPage(QWidget* page)
+{
+    const int index = pages_->indexOf(page);
+    if (index <= 0) {
+        return;
+    }
+    while (depth() > index) {
+        removeTopPage();
+    }
+    emit depthChanged(depth());
+}
+
+void NavigationStack::removeTopPage()
+{
     QWidget* page = topPage();
+    emit pagePopped(page);
     pages_->removeWidget(page);
     pages_->setCurrentIndex(pages_->count() - 1);
-    bars_.remove(page);
+    const PageBar bar = bars_.take(page);
+    for (const auto& item : bar.leading + bar.trailing) {
+        delete item.data();
+    }
+    page->hide();
     page->deleteLater();
-    emit depthChanged(depth());
 }
 
 int NavigationStack::depth() const
@@ -192,9 +216,50 @@ void NavigationStack::updateBar()
         }
     }
     backButton_->setVisible(depth() > 1);
+    backButton_->setAccessibleName(localized(this, QStringLiteral("common.back")));
+    backButton_->setToolTip(backButton_->accessibleName());
     titleLabel_->setText(bars_.value(top).title);
     titleLabel_->setGeometry(titleLabel_->parentWidget()->rect());
     titleLabel_->lower();
+}
+
+NavigationLink::NavigationLink(QWidget* source, Destination destination)
+    : QObject(source), source_(source), destination_(std::move(destination))
+{
+}
+
+void NavigationLink::setActive(bool active)
+{
+    if (active == isActive()) {
+        return;
+    }
+    if (!active) {
+        QWidget* page = page_;
+        page_ = nullptr;
+        if (stack_ && page != nullptr) {
+            stack_->popPage(page);
+        }
+        return;
+    }
+    NavigationStack* stack = NavigationStack::containing(source_);
+    if (stack == nullptr || !destination_) {
+        return;
+    }
+    if (stack_ != stack) {
+        if (stack_) {
+            disconnect(stack_, nullptr, this, nullptr);
+        }
+        stack_ = stack;
+        connect(stack, &NavigationStack::pagePopped, this, [this](QWidget* popped) {
+            if (popped == page_) {
+                page_ = nullptr;
+                emit deactivated();
+            }
+        });
+    }
+    QWidget* page = destination_();
+    page_ = page;
+    stack->push(page);
 }
 
 } // namespace platform::ui

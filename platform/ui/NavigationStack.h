@@ -1,13 +1,19 @@
 #pragma once
 // A stack of pages under a title bar: the top page's inline title in the middle, its leading items
 // on the left (a back button first when a page lies below) and its trailing items on the right.
+// Bar items belong to their page: they show while it is on top and are deleted with it.
+// The back button shows a chevron (and the back title when one is set); its accessible name is the
+// localized "common.back" of the window's locale.
 //
-// Threading: main thread only. depthChanged() follows every push and pop.
+// Threading: main thread only. For each page a pop removes, pagePopped() comes while the page is
+// still alive (it is deleted later); depthChanged() follows once per push or pop.
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
@@ -25,8 +31,10 @@ public:
 
     /// Puts `page` on top; the stack owns it until it is popped.
     void push(QWidget* page);
-    /// Removes and deletes the top page; the root page stays.
+    /// Removes and deletes the top page with its bar items; the root page stays.
     void pop();
+    /// Removes `page` and every page above it; nothing when `page` is not on the stack or is the root.
+    void popPage(QWidget* page);
     int depth() const;
     QWidget* topPage() const;
     QWidget* rootPage() const;
@@ -46,6 +54,7 @@ public:
 
 signals:
     void depthChanged(int depth);
+    void pagePopped(QWidget* page);
 
 private:
     struct PageBar {
@@ -55,6 +64,7 @@ private:
     };
 
     void updateBar();
+    void removeTopPage();
     void replaceItems(QList<QPointer<QWidget>>& current, QHBoxLayout* layout, const QList<QWidget*>& items);
 
     QStackedWidget* pages_;
@@ -64,6 +74,35 @@ private:
     Button* backButton_;
     QHash<QWidget*, PageBar> bars_;
     QColor tint_;
+};
+
+/// A push driven by a flag, like a hidden navigation link: setActive(true) pushes a page made by the
+/// destination onto the stack that holds `source`; setActive(false) pops that page (and any above).
+/// Neither emits. When the user navigates back past the page (back button, Environment::dismiss), the
+/// link emits deactivated() and the owner clears its flag.
+/// Threading: main thread only.
+class NavigationLink : public QObject {
+    Q_OBJECT
+public:
+    using Destination = std::function<QWidget*()>;
+
+    /// `source` is a widget inside a page of a stack (it may enter one later); it owns the link.
+    NavigationLink(QWidget* source, Destination destination);
+
+    bool isActive() const { return page_ != nullptr; }
+    /// No-op when already in that state, and for true while `source` is in no stack.
+    void setActive(bool active);
+    /// The pushed page while active; else null.
+    QWidget* page() const { return page_; }
+
+signals:
+    void deactivated();
+
+private:
+    QPointer<QWidget> source_;
+    Destination destination_;
+    QPointer<NavigationStack> stack_;
+    QPointer<QWidget> page_;
 };
 
 } // namespace platform::ui

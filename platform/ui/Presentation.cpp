@@ -1,5 +1,7 @@
 #include "platform/ui/Presentation.h"
 
+#include "platform/ui/FocusScope.h"
+#include "platform/ui/PresentationStack.h"
 #include "platform/ui/Theme.h"
 
 #include <QEvent>
@@ -48,6 +50,22 @@ protected:
 
     void resizeEvent(QResizeEvent*) override { relayout(); }
 
+    // Tab from anywhere inside lands here (focusNextPrevChild climbs the parents): it never leaves.
+    bool focusNextPrevChild(bool next) override
+    {
+        return isVisible() ? moveFocusWithin(this, next) : QWidget::focusNextPrevChild(next);
+    }
+
+    bool event(QEvent* event) override
+    {
+        // Esc belongs to the topmost presentation, before any window shortcut underneath.
+        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (presentation_ && presentation_->dimsBackground()) {
@@ -84,6 +102,9 @@ Presentation::Presentation(QWidget* host) : QObject(host), host_(host) {}
 
 Presentation::~Presentation()
 {
+    if (stack_) {
+        stack_->remove(this);
+    }
     delete overlay_.data();
 }
 
@@ -93,9 +114,14 @@ void Presentation::setPresented(bool presented)
         return;
     }
     if (!presented) {
+        item_.reset();
         QWidget* overlay = overlay_;
         overlay_ = nullptr;
         panel_ = nullptr;
+        // Out of the stack first, so that focus goes back before the overlay hides.
+        if (stack_) {
+            stack_->remove(this);
+        }
         if (overlay) {
             overlay->hide();
             overlay->deleteLater();
@@ -107,12 +133,43 @@ void Presentation::setPresented(bool presented)
     }
     auto* overlay = new PresentationOverlay(this, host_->window());
     overlay_ = overlay;
+    stack_ = PresentationStack::of(host_);
+    overlay->show();
+    stack_->add(this, overlay);
+    makePanelInOverlay();
+}
+
+void Presentation::setItem(const std::optional<QVariant>& identity)
+{
+    if (!identity) {
+        setPresented(false);
+        return;
+    }
+    if (isPresented() && item_ == identity) {
+        return;
+    }
+    const bool replacing = isPresented();
+    item_ = identity;
+    if (!replacing) {
+        setPresented(true);
+        return;
+    }
+    auto* overlay = static_cast<PresentationOverlay*>(overlay_.data());
+    const bool hadFocus = panel_ && panel_->isAncestorOf(overlay->window()->focusWidget());
+    delete panel_.data();
+    if (hadFocus) {
+        overlay->setFocus(Qt::OtherFocusReason);
+    }
+    makePanelInOverlay();
+}
+
+void Presentation::makePanelInOverlay()
+{
+    auto* overlay = static_cast<PresentationOverlay*>(overlay_.data());
     panel_ = makePanel(overlay);
     overlay->attach(panel_);
-    overlay->show();
-    overlay->raise();
-    overlay->setFocus();
     if (panel_) {
+        panel_->show();
         didPresent(panel_);
     }
 }

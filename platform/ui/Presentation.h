@@ -1,20 +1,26 @@
 #pragma once
-// Something presented over a window: sheets, full-screen covers and alerts.
+// Something presented over a window: sheets, full-screen covers, alerts and confirmation dialogs.
 //
 // Threading: main thread only.
 //
 // Presentations follow state, as bindings do: the owner calls setPresented(true) when its flag is set
-// and setPresented(false) when it is cleared; neither emits a signal. When the user dismisses the
-// presentation (Esc, a click on the dimmed area, a button, Environment::dismiss), it goes away first
-// and then emits dismissed(), and the owner clears its flag. The presentation's panel lives inside the
-// host's window, above everything presented earlier; it is deleted when the presentation goes away
-// and when the presentation object is destroyed.
+// and setPresented(false) when it is cleared (or setItem() for an optional item); neither emits a
+// signal. When the user dismisses the presentation (Esc, a click on the dimmed area, a button,
+// Environment::dismiss), it goes away first and then emits dismissed(), and the owner clears its flag.
+// The presentation's panel lives inside the host's window, in an overlay that covers the window; it
+// is deleted when the presentation goes away and when the presentation object is destroyed.
+// The window's PresentationStack orders the overlays (the last presented on top, above every other
+// widget of the window), gives Esc and the keyboard to the topmost only, and keeps the window open
+// while a presentation refuses interactive dismissal.
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
+#include <QVariant>
+
 #include <functional>
+#include <optional>
 
 namespace platform::ui {
 
@@ -26,12 +32,20 @@ public:
     ~Presentation() override;
 
     bool isPresented() const { return overlay_ != nullptr; }
-    /// Presents or removes the panel; no-op when already in that state. Emits nothing.
+    /// Presents or removes the panel; no-op when already in that state. Emits nothing. A new
+    /// presentation goes on top of the window's stack and takes the keyboard focus.
     void setPresented(bool presented);
+    /// Presents for an optional item, as a binding to an item does: none removes the panel; an item
+    /// presents it; an item of another identity while presented makes the panel again in place (the
+    /// content is replaced, the stack order stays, no dismissed()). Equal identities change nothing.
+    /// Emits nothing. setPresented(true) presents with no identity; any removal forgets the item.
+    void setItem(const std::optional<QVariant>& identity);
+    const std::optional<QVariant>& item() const { return item_; }
     /// The user's dismissal: removes the panel, then emits dismissed(). Ignored while not presented
     /// and, for interactive dismissal, while interactive dismissal is disabled.
     void dismiss();
-    /// Refuses Esc and clicks on the dimmed area while set (work under way).
+    /// Refuses Esc, clicks on the dimmed area and the window's close while set (work under way).
+    /// Programmatic removal (setPresented(false)) and Environment::dismiss still work.
     void setInteractiveDismissDisabled(bool disabled) { interactiveDismissDisabled_ = disabled; }
     bool isInteractiveDismissDisabled() const { return interactiveDismissDisabled_; }
 
@@ -63,9 +77,13 @@ protected:
 private:
     friend class PresentationOverlay;
 
+    void makePanelInOverlay();
+
     QPointer<QWidget> host_;
     QPointer<QWidget> overlay_;
     QPointer<QWidget> panel_;
+    QPointer<class PresentationStack> stack_;
+    std::optional<QVariant> item_;
     bool interactiveDismissDisabled_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/ui/TabView.h"
 
 #include "platform/ui/BarBackground.h"
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -53,6 +54,7 @@ protected:
         }
         painter.setFont(Theme::systemFont(10, QFont::Medium));
         painter.drawText(QRect(0, 5 + symbolSize + 3, width(), 14), Qt::AlignHCenter | Qt::AlignTop, text());
+        paintFocusRing(painter, this, QRectF(rect()).adjusted(4, 2, -4, -2), 8, tint_);
     }
 
 private:

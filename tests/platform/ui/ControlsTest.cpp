@@ -1,9 +1,12 @@
+#include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/PagedView.h"
 #include "platform/ui/TabView.h"
+#include "platform/ui/Theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
@@ -152,4 +155,47 @@ TEST(DeferredSync, ManyInvalidationsGiveOneSyncAndALocaleChangeGivesAnother)
     QApplication::processEvents();
     EXPECT_EQ(syncs, 2);
     EXPECT_EQ(localized(screen, QStringLiteral("no.such.key")), QStringLiteral("no.such.key"));
+}
+
+TEST(FocusRing, SharedControlsShowWhereTheKeyboardIs)
+{
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    TabView tabs;
+    tabs.addTab(new QLabel(QStringLiteral("page")), QStringLiteral("TV"), QStringLiteral("tv"));
+    tabs.addTab(new QLabel(QStringLiteral("page")), QStringLiteral("Guide"), QStringLiteral("calendar"));
+    const QList<QWidget*> controls = {
+        new Button(QStringLiteral("Plain"), ButtonStyle::plain),
+        new Button(QStringLiteral("Bordered"), ButtonStyle::bordered),
+        new Toggle,
+        new ButtonRow(QStringLiteral("Row"), QStringLiteral("gearshape")),
+        new Picker(QStringLiteral("Picker"), QStringLiteral("tv")),
+    };
+    for (QWidget* control : controls) {
+        layout->addWidget(control);
+    }
+    layout->addWidget(&tabs);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // Pixels of the accent colour that focus adds: the ring's outline.
+    auto accentPixels = [](QWidget* control) {
+        const QImage image = control->grab().toImage();
+        const QColor accent = Theme::accent();
+        qsizetype count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                             std::abs(c.blue() - accent.blue()) < 40;
+            }
+        }
+        return count;
+    };
+    for (QWidget* control : controls + QList<QWidget*>{tabs.tabButton(1)}) {
+        control->clearFocus();
+        const qsizetype without = accentPixels(control);
+        control->setFocus(Qt::TabFocusReason);
+        const qsizetype with = accentPixels(control);
+        EXPECT_GT(with - without, control->width() + control->height()) << control->metaObject()->className();
+    }
 }

@@ -1,7 +1,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Environment.h"
-#include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
+#include "tests/platform/ui/TestWindow.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,32 +13,7 @@
 
 using namespace platform::ui;
 
-namespace {
-
-struct Window {
-    Window()
-    {
-        root.resize(400, 700);
-        environment = new Environment(&root);
-        host = new QWidget(&root);
-        root.show();
-    }
-    QWidget root;
-    Environment* environment;
-    QWidget* host;
-};
-
-QPushButton* buttonTitled(QWidget* in, const QString& title)
-{
-    for (auto* button : in->findChildren<QPushButton*>()) {
-        if (button->text() == title) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-} // namespace
+using Window = TestWindow;
 
 TEST(Sheet, PresentingFollowsStateAndOnlyTheUsersDismissalSignals)
 {
@@ -220,42 +195,4 @@ TEST(Presentation, DestroyingTheOwnerRemovesThePanel)
     QPointer<QWidget> panel = sheet->panel();
     delete owner;
     EXPECT_TRUE(panel.isNull());
-}
-
-TEST(NavigationStack, BarFollowsTheTopPageAndDismissPops)
-{
-    QWidget window;
-    auto* root = new QLabel(QStringLiteral("root"));
-    auto* stack = new NavigationStack(root, &window);
-    stack->setTitle(root, QStringLiteral("Settings"));
-    auto* add = new QPushButton(QStringLiteral("Add"));
-    stack->setTrailingItems(root, {add});
-    window.resize(400, 700);
-    stack->resize(400, 700);
-    window.show();
-
-    auto* title = stack->findChild<QLabel*>(QStringLiteral("navigationTitle"));
-    auto* back = stack->findChild<QWidget*>(QStringLiteral("navigationBack"));
-    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
-    EXPECT_FALSE(back->isVisible());
-    EXPECT_TRUE(add->isVisible());
-
-    auto* detail = new QWidget;
-    auto* inner = new QLabel(QStringLiteral("inner"), detail);
-    stack->push(detail);
-    stack->setTitle(detail, QStringLiteral("Detail"));
-    EXPECT_EQ(stack->depth(), 2);
-    EXPECT_EQ(title->text(), QStringLiteral("Detail"));
-    EXPECT_TRUE(back->isVisible());
-    EXPECT_FALSE(add->isVisible());
-
-    EXPECT_TRUE(Environment::dismiss(inner));
-    EXPECT_EQ(stack->depth(), 1);
-    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
-    EXPECT_FALSE(Environment::dismiss(root));
-    EXPECT_EQ(stack->depth(), 1);
-
-    stack->push(new QWidget);
-    QTest::mouseClick(back, Qt::LeftButton);
-    EXPECT_EQ(stack->depth(), 1);
 }

@@ -1,0 +1,172 @@
+#include "platform/ui/Environment.h"
+#include "platform/ui/NavigationStack.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+struct StackWindow {
+    StackWindow()
+    {
+        environment = new Environment(&window);
+        root = new QLabel(QStringLiteral("root"));
+        stack = new NavigationStack(root, &window);
+        window.resize(400, 700);
+        stack->resize(400, 700);
+        window.show();
+    }
+    QWidget* back() const { return stack->findChild<QWidget*>(QStringLiteral("navigationBack")); }
+    // Widgets in the bar's item rows, visible or not.
+    qsizetype barItemCount() const
+    {
+        qsizetype count = 0;
+        for (auto* row : stack->findChild<QWidget*>(QStringLiteral("navigationBar"))->findChildren<QHBoxLayout*>()) {
+            count += row->count();
+        }
+        return count;
+    }
+    QWidget window;
+    Environment* environment;
+    QLabel* root;
+    NavigationStack* stack;
+};
+
+} // namespace
+
+TEST(NavigationStack, BarFollowsTheTopPageAndDismissPops)
+{
+    StackWindow w;
+    QLabel* root = w.root;
+    NavigationStack* stack = w.stack;
+    stack->setTitle(root, QStringLiteral("Settings"));
+    auto* add = new QPushButton(QStringLiteral("Add"));
+    stack->setTrailingItems(root, {add});
+
+    auto* title = stack->findChild<QLabel*>(QStringLiteral("navigationTitle"));
+    auto* back = stack->findChild<QWidget*>(QStringLiteral("navigationBack"));
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
+    EXPECT_FALSE(back->isVisible());
+    EXPECT_TRUE(add->isVisible());
+
+    auto* detail = new QWidget;
+    auto* inner = new QLabel(QStringLiteral("inner"), detail);
+    stack->push(detail);
+    stack->setTitle(detail, QStringLiteral("Detail"));
+    EXPECT_EQ(stack->depth(), 2);
+    EXPECT_EQ(title->text(), QStringLiteral("Detail"));
+    EXPECT_TRUE(back->isVisible());
+    EXPECT_FALSE(add->isVisible());
+
+    EXPECT_TRUE(Environment::dismiss(inner));
+    EXPECT_EQ(stack->depth(), 1);
+    EXPECT_EQ(title->text(), QStringLiteral("Settings"));
+    EXPECT_FALSE(Environment::dismiss(root));
+    EXPECT_EQ(stack->depth(), 1);
+
+    stack->push(new QWidget);
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_EQ(stack->depth(), 1);
+}
+
+TEST(NavigationStack, PopDeletesThePoppedPagesBarItems)
+{
+    StackWindow w;
+    auto* help = new QPushButton(QStringLiteral("Help"));
+    w.stack->setLeadingItems(w.root, {help});
+    const qsizetype itemsAtRoot = w.barItemCount();
+    for (int round = 0; round < 3; ++round) {
+        auto* page = new QWidget;
+        w.stack->push(page);
+        QPointer<QPushButton> refresh = new QPushButton(QStringLiteral("Refresh"));
+        QPointer<QPushButton> add = new QPushButton(QStringLiteral("Add"));
+        w.stack->setTrailingItems(page, {refresh, add});
+        QPointer<QPushButton> close = new QPushButton(QStringLiteral("Close"));
+        w.stack->setLeadingItems(page, {close});
+        EXPECT_TRUE(refresh->isVisible());
+        EXPECT_FALSE(help->isVisible());
+        w.stack->pop();
+        EXPECT_TRUE(refresh.isNull());
+        EXPECT_TRUE(add.isNull());
+        EXPECT_TRUE(close.isNull());
+        EXPECT_TRUE(help->isVisible());
+        EXPECT_EQ(w.barItemCount(), itemsAtRoot) << "round " << round;
+    }
+}
+
+TEST(NavigationStack, PoppingAPageAlsoPopsThePagesAboveIt)
+{
+    StackWindow w;
+    auto* first = new QWidget;
+    auto* second = new QWidget;
+    w.stack->push(first);
+    w.stack->push(second);
+    QPointer<QPushButton> item = new QPushButton(QStringLiteral("Edit"));
+    w.stack->setTrailingItems(second, {item});
+    QSignalSpy popped(w.stack, &NavigationStack::pagePopped);
+    QSignalSpy depth(w.stack, &NavigationStack::depthChanged);
+    w.stack->popPage(first);
+    EXPECT_EQ(w.stack->depth(), 1);
+    ASSERT_EQ(popped.count(), 2);
+    EXPECT_EQ(popped[0][0].value<QWidget*>(), second);
+    EXPECT_EQ(popped[1][0].value<QWidget*>(), first);
+    EXPECT_EQ(depth.count(), 1);
+    EXPECT_TRUE(item.isNull());
+    w.stack->popPage(w.root);
+    EXPECT_EQ(w.stack->depth(), 1);
+}
+
+TEST(NavigationLink, AFlagPushesAndTheUsersBackClearsIt)
+{
+    StackWindow w;
+    auto* source = new QLabel(QStringLiteral("row"), w.root);
+    int made = 0;
+    NavigationLink link(source, [&made] {
+        ++made;
+        return new QLabel(QStringLiteral("destination"));
+    });
+    bool isBrowseActive = false;
+    QObject::connect(&link, &NavigationLink::deactivated, [&] { isBrowseActive = false; });
+
+    isBrowseActive = true;
+    link.setActive(isBrowseActive);
+    link.setActive(isBrowseActive);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(w.stack->depth(), 2);
+    EXPECT_EQ(w.stack->topPage(), link.page());
+
+    QTest::mouseClick(w.back(), Qt::LeftButton);
+    EXPECT_FALSE(isBrowseActive);
+    EXPECT_FALSE(link.isActive());
+    EXPECT_EQ(w.stack->depth(), 1);
+
+    // Clearing the flag from the owner pops without a signal; the next push makes a new page.
+    QSignalSpy deactivated(&link, &NavigationLink::deactivated);
+    link.setActive(true);
+    link.setActive(false);
+    EXPECT_EQ(w.stack->depth(), 1);
+    EXPECT_EQ(deactivated.count(), 0);
+    EXPECT_EQ(made, 2);
+
+    NavigationLink orphan(new QLabel, [] { return new QWidget; });
+    orphan.setActive(true);
+    EXPECT_FALSE(orphan.isActive());
+}
+
+TEST(NavigationStack, BackButtonIsNamedInTheWindowsLanguage)
+{
+    StackWindow w;
+    w.stack->push(new QWidget);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.back()->accessibleName(), QStringLiteral("Back"));
+    w.environment->setLocale(QLocale(QStringLiteral("ru")));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.back()->accessibleName(), QString::fromUtf8("Назад"));
+}
