@@ -13,10 +13,21 @@ BarBackground::BarBackground(const QString& objectName, int height, Qt::Edge hai
     setFixedHeight(height);
 }
 
+void BarBackground::setHairlineVisible(bool visible)
+{
+    if (visible != hairlineVisible_) {
+        hairlineVisible_ = visible;
+        update();
+    }
+}
+
 void BarBackground::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::barBackground());
+    if (!hairlineVisible_) {
+        return;
+    }
     const int y = hairline_ == Qt::TopEdge ? 0 : height() - 1;
     painter.fillRect(QRect(0, y, width(), 1), Theme::separator());
 }

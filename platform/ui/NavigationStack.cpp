@@ -3,6 +3,7 @@
 #include "platform/ui/BarBackground.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/SearchField.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -221,6 +222,54 @@ void NavigationStack::updateBar()
     titleLabel_->setText(bars_.value(top).title);
     titleLabel_->setGeometry(titleLabel_->parentWidget()->rect());
     titleLabel_->lower();
+    updateSearchDrawer();
+}
+
+void NavigationStack::setSearchField(QWidget* page, SearchField* field)
+{
+    delete searchFields_.value(page).data();
+    if (searchDrawer_ == nullptr) {
+        searchDrawer_ = new BarBackground(QStringLiteral("navigationSearch"), 52, Qt::BottomEdge, this);
+        auto* drawerLayout = new QVBoxLayout(searchDrawer_);
+        drawerLayout->setContentsMargins(16, 0, 16, 10);
+        static_cast<QVBoxLayout*>(layout())->insertWidget(1, searchDrawer_);
+    }
+    searchFields_.insert(page, field);
+    searchDrawer_->layout()->addWidget(field);
+    field->setShortcutScope(page);
+    connect(field, &SearchField::displayChanged, this, &NavigationStack::updateSearchDrawer);
+    // The popped page is already off the top, so its field is hidden; it only has to go with the page.
+    connect(page, &QObject::destroyed, field, &QObject::deleteLater);
+    updateSearchDrawer();
+}
+
+SearchField* NavigationStack::searchField(QWidget* page) const
+{
+    return searchFields_.value(page).data();
+}
+
+void NavigationStack::updateSearchDrawer()
+{
+    if (searchDrawer_ == nullptr) {
+        return;
+    }
+    QWidget* top = topPage();
+    bool shown = false;
+    for (auto it = searchFields_.begin(); it != searchFields_.end();) {
+        SearchField* field = it->data();
+        if (field == nullptr) {
+            it = searchFields_.erase(it);
+            continue;
+        }
+        const bool visible = it.key() == top && field->wantsDisplay();
+        field->setVisible(visible);
+        shown = shown || visible;
+        ++it;
+    }
+    searchDrawer_->setVisible(shown);
+    if (auto* bar = findChild<BarBackground*>(QStringLiteral("navigationBar"), Qt::FindDirectChildrenOnly)) {
+        bar->setHairlineVisible(!shown);
+    }
 }
 
 NavigationLink::NavigationLink(QWidget* source, Destination destination)

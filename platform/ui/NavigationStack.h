@@ -21,7 +21,9 @@ class QStackedWidget;
 
 namespace platform::ui {
 
+class BarBackground;
 class Button;
+class SearchField;
 
 class NavigationStack : public QWidget {
     Q_OBJECT
@@ -47,6 +49,11 @@ public:
     void setTrailingItems(QWidget* page, const QList<QWidget*>& items);
     /// Text of the back button (shown beside its chevron); empty shows the chevron alone.
     void setBackTitle(const QString& title);
+    /// Shows `field` in a strip under the title while `page` is on top and the field wants display
+    /// (SearchField::wantsDisplay); the Find key presents it while the page shows. The stack takes the
+    /// field, which goes with its page; an earlier field of the page is deleted.
+    void setSearchField(QWidget* page, SearchField* field);
+    SearchField* searchField(QWidget* page) const;
     void setTint(const QColor& tint);
 
     /// The stack that holds `widget` in one of its pages, and that page; null when none.
@@ -65,6 +72,7 @@ private:
 
     void updateBar();
     void removeTopPage();
+    void updateSearchDrawer();
     void replaceItems(QList<QPointer<QWidget>>& current, QHBoxLayout* layout, const QList<QWidget*>& items);
 
     QStackedWidget* pages_;
@@ -74,6 +82,8 @@ private:
     Button* backButton_;
     QHash<QWidget*, PageBar> bars_;
     QColor tint_;
+    BarBackground* searchDrawer_ = nullptr; // made with the first search field
+    QHash<QWidget*, QPointer<SearchField>> searchFields_;
 };
 
 /// A push driven by a flag, like a hidden navigation link: setActive(true) pushes a page made by the
