@@ -1,0 +1,122 @@
+#include "platform/ui/FileImporter.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace platform::ui {
+namespace {
+
+QString patterns(const QStringList& extensions)
+{
+    QStringList globs;
+    for (const QString& extension : extensions) {
+        const QString glob = QStringLiteral("*.") + extension.toLower();
+        if (!globs.contains(glob)) {
+            globs.append(glob);
+        }
+    }
+    return globs.join(u' ');
+}
+
+} // namespace
+
+FileImporter::ContentType FileImporter::plainText(const QString& name)
+{
+    return {name, {QStringLiteral("txt"), QStringLiteral("text")}};
+}
+
+FileImporter::FileImporter(QWidget* presenter) : QObject(presenter), presenter_(presenter) {}
+
+FileImporter::~FileImporter()
+{
+    delete dialog_.data();
+}
+
+void FileImporter::setAllowedContentTypes(const QList<ContentType>& types)
+{
+    types_.clear();
+    for (const ContentType& type : types) {
+        const bool known = std::any_of(types_.begin(), types_.end(), [&type](const ContentType& other) {
+            return other.name == type.name && other.extensions == type.extensions;
+        });
+        if (!known) {
+            types_.append(type);
+        }
+    }
+}
+
+void FileImporter::setAllowsMultipleSelection(bool allows)
+{
+    multiple_ = allows;
+}
+
+void FileImporter::setUsesNativeDialog(bool uses)
+{
+    native_ = uses;
+}
+
+QStringList FileImporter::nameFilters() const
+{
+    QStringList filters;
+    if (types_.size() > 1) {
+        QStringList names;
+        QStringList all;
+        for (const ContentType& type : types_) {
+            names.append(type.name);
+            all.append(type.extensions);
+        }
+        filters.append(QStringLiteral("%1 (%2)").arg(names.join(QStringLiteral(", ")), patterns(all)));
+    }
+    for (const ContentType& type : types_) {
+        filters.append(QStringLiteral("%1 (%2)").arg(type.name, patterns(type.extensions)));
+    }
+    return filters;
+}
+
+void FileImporter::setPresented(bool presented)
+{
+    if (presented == isPresented()) {
+        return;
+    }
+    if (!presented) {
+        QFileDialog* dialog = dialog_;
+        dialog_ = nullptr;
+        dialog->disconnect(this);
+        dialog->reject();
+        dialog->deleteLater();
+        return;
+    }
+    auto* dialog = new QFileDialog(presenter_->window());
+    dialog->setObjectName(QStringLiteral("fileImporter"));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(multiple_ ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !native_);
+    dialog->setOption(QFileDialog::ReadOnly);
+    dialog->setNameFilters(nameFilters());
+    dialog->setDirectory(lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                                               : lastFolder_);
+    dialog->setWindowModality(Qt::WindowModal);
+    // Both Qt's own dialog and the desktop's report filesSelected; Qt's own never reports urlsSelected.
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
+        QList<QUrl> urls;
+        for (const QString& file : files) {
+            urls.append(QUrl::fromLocalFile(file));
+        }
+        if (!files.isEmpty()) {
+            lastFolder_ = QFileInfo(files.first()).absolutePath();
+        }
+        emit picked(urls);
+    });
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        dialog_ = nullptr;
+        dialog->deleteLater();
+        emit dismissed();
+    });
+    dialog_ = dialog;
+    dialog->open();
+}
+
+} // namespace platform::ui
