@@ -1,6 +1,7 @@
 #include "app/AnalyticsPlayerTelemetry.h"
 
 #include "app/AnalyticsService.h"
+#include "platform/foundation/Redaction.h"
 
 AnalyticsPlayerTelemetry::AnalyticsPlayerTelemetry(std::shared_ptr<AnalyticsService> analytics)
     : analytics(std::move(analytics))
@@ -14,6 +15,8 @@ void AnalyticsPlayerTelemetry::track(const QString& eventName)
 
 void AnalyticsPlayerTelemetry::trackError(const QString& eventName, const QString& streamUrl, const QString& errorText)
 {
-    const QString message = streamUrl.isEmpty() ? errorText : errorText + QStringLiteral(" | ") + streamUrl;
+    // Cleaned apart: a credential at the end of the error text cannot run into the address.
+    const QString text = platform::redactedUrl(errorText);
+    const QString message = streamUrl.isEmpty() ? text : text + QStringLiteral(" | ") + platform::redactedUrl(streamUrl);
     analytics->logEvent(eventName, QStringLiteral("message"), message);
 }

@@ -2,9 +2,9 @@
 // The player's telemetry over the analytics service.
 //
 // An error goes out as its event with the one parameter "message": the error text, then " | " and
-// the stream's address when there is one. The analytics service removes the credentials of that
-// address (Xtream Codes stream addresses carry them in their path); the error text comes first so
-// that it survives the measurement back-end's 100-character cut.
+// the stream's address when there is one. Both are cleaned of credentials here (Xtream Codes stream
+// addresses carry them in their path), whatever analytics service receives them; the error text
+// comes first so that it survives the measurement back-end's 100-character cut.
 
 #include "player/PlayerTelemetry.h"
 

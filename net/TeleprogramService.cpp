@@ -5,7 +5,6 @@
 #include "net/Gunzip.h"
 #include "net/TextDecoding.h"
 #include "platform/async/Background.h"
-#include "platform/foundation/Redaction.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextTrimming.h"
 
@@ -89,24 +88,23 @@ TeleprogramService::TeleprogramService(std::shared_ptr<NetworkClient> networkCli
 QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCallback progress,
                                                        DownloadedCallback downloaded, ByteCountCallback byteCount)
 {
-    const QString shown = platform::redactedUrl(url);
-    net::writeConsoleLine(QStringLiteral("[EPG] Загрузка: ") + shown);
+    net::writeConsoleLine(QStringLiteral("[EPG] Загрузка: ") + url);
     const double now = currentSeconds();
 
     if (std::optional<CachedEPG> copy = memoryCopy(url); copy && isFresh(copy->cachedAt, now)) {
-        net::writeConsoleLine(QStringLiteral("[EPG] Из кэша (память): %1, %2").arg(shown, counts(copy->program)));
+        net::writeConsoleLine(QStringLiteral("[EPG] Из кэша (память): %1, %2").arg(url, counts(copy->program)));
         co_return std::move(copy->program);
     }
     if (auto file = co_await readDiskCacheInBackground(url)) {
         net::writeConsoleLine(
-            QStringLiteral("[EPG] Из кэша (диск, после перезапуска): %1, %2").arg(shown, counts(file->first)));
+            QStringLiteral("[EPG] Из кэша (диск, после перезапуска): %1, %2").arg(url, counts(file->first)));
         storeInMemory(url, file->first, file->second);
         co_return std::move(file->first);
     }
 
     const QUrl address(url, QUrl::StrictMode);
     if (url.isEmpty() || !address.isValid()) {
-        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + shown);
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + url);
         throw DomainError::validation(QStringLiteral("Invalid epg url"));
     }
 
@@ -134,16 +132,16 @@ QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCall
         const QString reason = describe(downloadError);
         if (std::optional<CachedEPG> copy = memoryCopy(url)) {
             net::writeConsoleLine(
-                QStringLiteral("[EPG] Сеть недоступна, открыта старая версия: %1 — %2").arg(shown, reason));
+                QStringLiteral("[EPG] Сеть недоступна, открыта старая версия: %1 — %2").arg(url, reason));
             co_return std::move(copy->program);
         }
         if (auto file = co_await readDiskCacheInBackground(url)) {
             net::writeConsoleLine(
-                QStringLiteral("[EPG] Сеть недоступна, открыта версия с диска: %1 — %2").arg(shown, reason));
+                QStringLiteral("[EPG] Сеть недоступна, открыта версия с диска: %1 — %2").arg(url, reason));
             storeInMemory(url, file->first, file->second);
             co_return std::move(file->first);
         }
-        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка загрузки/распаковки: %1 — %2").arg(shown, reason));
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка загрузки/распаковки: %1 — %2").arg(url, reason));
         std::rethrow_exception(downloadError);
     }
 
@@ -160,17 +158,17 @@ QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCall
         const QString reason = describe(parseError);
         if (std::optional<CachedEPG> copy = memoryCopy(url)) {
             net::writeConsoleLine(
-                QStringLiteral("[EPG] Ошибка разбора, открыта старая версия: %1 — %2").arg(shown, reason));
+                QStringLiteral("[EPG] Ошибка разбора, открыта старая версия: %1 — %2").arg(url, reason));
             co_return std::move(copy->program);
         }
-        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка разбора XML: %1 — %2").arg(shown, reason));
+        net::writeConsoleLine(QStringLiteral("[EPG] Ошибка разбора XML: %1 — %2").arg(url, reason));
         std::rethrow_exception(parseError);
     }
 
     if (program.channels.isEmpty() && program.programs.isEmpty()) {
-        net::writeConsoleLine(QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + shown);
+        net::writeConsoleLine(QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + url);
     } else {
-        net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(shown, counts(program)));
+        net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(url, counts(program)));
     }
     storeInMemory(url, program, now);
     auto write = [url, text = std::move(text), now] { writeDiskCache(url, text, now); };

@@ -98,9 +98,10 @@ bool isSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
+/// One word in a console line, which cleans it of credentials.
 QString consoleAddress(const QUrl& url)
 {
-    return platform::redactedUrl(url.toString(QUrl::FullyEncoded));
+    return url.toString(QUrl::FullyEncoded);
 }
 
 void throwIfFailed(QNetworkReply& reply, const QUrl& url)

@@ -68,10 +68,11 @@ QString withPort(const QString& address, qint64 port)
         + address.sliced(authorityEnd);
 }
 
-/// Percent-encoding of the platform's URL-path set: letters, digits and -._~!$&'()*+,=:@/ stay.
-QString pathEncoded(const QString& text)
+/// Percent-encoding of one path segment: letters, digits and -._~!$&'()*+,=:@ stay. "/" and ";"
+/// are encoded, so a password holding them stays one segment for the server and the redaction.
+QString pathSegmentEncoded(const QString& text)
 {
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!$&'()*+,=:@/")));
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("!$&'()*+,=:@")));
 }
 
 /// Query encoding. "+" is a space to the PHP servers, and "&", "=", "#" would split the query.
@@ -88,7 +89,7 @@ QString mp4WhenBlank(const QString& extension)
 
 QString credentialPath(const XtreamStoredCredentials& credentials)
 {
-    return pathEncoded(credentials.username) + u'/' + pathEncoded(credentials.password) + u'/';
+    return pathSegmentEncoded(credentials.username) + u'/' + pathSegmentEncoded(credentials.password) + u'/';
 }
 
 QList<std::pair<QString, QString>> actionItems(const char* action)

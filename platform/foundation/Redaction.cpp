@@ -4,94 +4,193 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <algorithm>
+#include <array>
+#include <optional>
+
 namespace platform {
 namespace {
 
 bool isCredentialKey(QStringView key)
 {
+    static constexpr std::array<QStringView, 8> keys{u"username", u"password", u"user", u"pass",
+                                                      u"pwd",      u"token",    u"auth", u"key"};
     const QString decoded = QUrl::fromPercentEncoding(key.toUtf8());
-    return decoded.compare(u"username", Qt::CaseInsensitive) == 0
-        || decoded.compare(u"password", Qt::CaseInsensitive) == 0;
-}
-
-QString redactedQuery(const QString& query)
-{
-    QStringList items = query.split(u'&');
-    for (QString& item : items) {
-        const qsizetype equals = item.indexOf(u'=');
-        const QStringView key = equals < 0 ? QStringView(item) : QStringView(item).first(equals);
-        if (isCredentialKey(key)) {
-            item = key.toString() + u'=';
+    for (QStringView candidate : keys) {
+        if (decoded.compare(candidate, Qt::CaseInsensitive) == 0) {
+            return true;
         }
     }
-    return items.join(u'&');
+    return false;
 }
 
-QString redactedPath(const QString& path)
+// How many segments follow the user name and password under a stream folder: the stream file, and
+// for time-shift also the duration and the start.
+std::optional<qsizetype> segmentsAfterCredentials(QStringView folder)
 {
-    QStringList segments = path.split(u'/');
-    for (qsizetype i = 0; i < segments.size(); ++i) {
-        const QString& segment = segments[i];
-        if (segment == u"live" || segment == u"movie" || segment == u"series") {
-            if (i + 2 < segments.size()) {
-                segments.remove(i + 1, 2);
-            }
-            break;
+    for (QStringView name : {u"live", u"movie", u"series"}) {
+        if (folder.compare(name, Qt::CaseInsensitive) == 0) {
+            return 1;
         }
+    }
+    if (folder.compare(u"timeshift", Qt::CaseInsensitive) == 0) {
+        return 3;
+    }
+    return std::nullopt;
+}
+
+// A stream file ("123.ts") or nothing (a trailing "/"): what ends a stream path. A user name or
+// password is taken for one only in this shape, so a cleaned path comes out of a second cleaning as
+// it went in.
+bool isStreamEnd(QStringView segment)
+{
+    static const QRegularExpression streamFile(QStringLiteral(R"(^\d+\.[A-Za-z0-9]+$)"));
+    return segment.isEmpty() || streamFile.match(segment).hasMatch();
+}
+
+QString redactedPath(QStringView path)
+{
+    QStringList segments = path.toString().split(u'/');
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        if (const std::optional<qsizetype> after = segmentsAfterCredentials(segments[i])) {
+            const qsizetype following = segments.size() - i - 1;
+            const qsizetype tail = following > 0 && isStreamEnd(segments.last()) ? *after : 0;
+            segments.remove(i + 1, std::clamp<qsizetype>(following - tail, 0, 2));
+            return segments.join(u'/');
+        }
+    }
+    // The short form of a provider's stream list: "/USER/PASS/<stream number>[.extension]".
+    static const QRegularExpression shortStream(QStringLiteral(R"(^/[^/]+/[^/]+/(\d+(\.[A-Za-z0-9]+)?)$)"));
+    const QRegularExpressionMatch match = shortStream.match(path);
+    if (match.hasMatch()) {
+        return u'/' + match.captured(1);
     }
     return segments.join(u'/');
 }
 
-qsizetype firstOf(QStringView text, QStringView characters, qsizetype from)
+bool isLineBreak(QChar c)
 {
-    for (qsizetype i = from; i < text.size(); ++i) {
-        if (characters.contains(text[i])) {
-            return i;
-        }
-    }
-    return text.size();
+    return c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f' || c == QChar(0x85) || c == QChar(0x2028) ||
+           c == QChar(0x2029);
 }
 
-// Works on the text itself rather than through QUrl: what is not a credential stays exactly as it
-// was written, and an address that QUrl refuses (a bare "@" in a password, a bad port) is still
-// cleaned.
-QString redactedAddress(QStringView address)
+const QRegularExpression& schemePattern()
 {
-    const qsizetype authorityStart = address.indexOf(u"://") + 3;
-    const qsizetype pathStart = firstOf(address, u"/?#", authorityStart);
-    const qsizetype queryStart = firstOf(address, u"?#", pathStart);
-    const qsizetype fragmentStart = firstOf(address, u"#", queryStart);
+    static const QRegularExpression scheme(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://)"));
+    return scheme;
+}
 
-    QStringView authority = address.sliced(authorityStart, pathStart - authorityStart);
-    const qsizetype at = authority.lastIndexOf(u'@');
+// After white space at `from`, only blanks and punctuation up to the next address ("... | http://").
+bool anotherAddressFollows(QStringView text, qsizetype from)
+{
+    qsizetype next = from;
+    while (next < text.size() && (text[next].isSpace() || text[next].isPunct() || text[next].isSymbol())) {
+        ++next;
+    }
+    return next < text.size()
+        && schemePattern().match(text, next, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption).hasMatch();
+}
+
+bool endsAddress(QChar c)
+{
+    return c.isSpace() || c == u'"' || c == u'\'' || c == u'<' || c == u'>';
+}
+
+// Cleans the address whose scheme starts at `start` and appends it to `out`; returns where it ends.
+// Works on the text itself rather than through QUrl: what is not a credential stays exactly as it
+// was written, and an address that QUrl refuses (a bare "@" in a password, a blank, a bad port) is
+// still cleaned.
+qsizetype appendRedactedAddress(QStringView text, qsizetype start, QString& out)
+{
+    const qsizetype size = text.size();
+    // Credentials may hold blanks and quotes, so they end only at a separator, a line break or the
+    // quote that opened the address.
+    const QChar opening = start > 0 ? text[start - 1] : QChar();
+    const bool quoted = opening == u'"' || opening == u'\'';
+    const auto endsCredential = [&](qsizetype at, QStringView separators) {
+        const QChar c = text[at];
+        return separators.contains(c) || isLineBreak(c) || (quoted && c == opening)
+            || (c.isSpace() && anotherAddressFollows(text, at));
+    };
+
+    qsizetype pos = text.indexOf(u"://", start) + 3;
+    out += text.sliced(start, pos - start);
+
+    qsizetype userInfoEnd = pos;
+    while (userInfoEnd < size && !endsCredential(userInfoEnd, u"/?#")) {
+        ++userInfoEnd;
+    }
+    const qsizetype at = text.sliced(pos, userInfoEnd - pos).lastIndexOf(u'@');
     if (at >= 0) {
-        authority = authority.sliced(at + 1);
+        pos += at + 1;
     }
-    QString result = address.first(authorityStart).toString();
-    result += authority;
-    result += redactedPath(address.sliced(pathStart, queryStart - pathStart).toString());
-    if (queryStart < fragmentStart) {
-        result += u'?' + redactedQuery(address.sliced(queryStart + 1, fragmentStart - queryStart - 1).toString());
+
+    qsizetype pathEnd = pos;
+    while (pathEnd < size && !endsAddress(text[pathEnd]) && text[pathEnd] != u'?' && text[pathEnd] != u'#') {
+        ++pathEnd;
     }
-    result += address.sliced(fragmentStart);
-    return result;
+    const QStringView hostAndPath = text.sliced(pos, pathEnd - pos);
+    const qsizetype slash = hostAndPath.indexOf(u'/');
+    if (slash < 0) {
+        out += hostAndPath;
+    } else {
+        out += hostAndPath.first(slash);
+        out += redactedPath(hostAndPath.sliced(slash));
+    }
+    pos = pathEnd;
+
+    // Query items, then fragment items, separated by "&".
+    bool inFragment = false;
+    while (pos < size && (text[pos] == u'?' || text[pos] == u'#' || text[pos] == u'&')) {
+        if (text[pos] == u'#') {
+            inFragment = true;
+        } else if (text[pos] == u'?' && inFragment) {
+            break;
+        }
+        out += text[pos++];
+        const QStringView itemSeparators = inFragment ? QStringView(u"&") : QStringView(u"&#");
+        qsizetype keyEnd = pos;
+        while (keyEnd < size && !endsAddress(text[keyEnd]) && text[keyEnd] != u'=' && !itemSeparators.contains(text[keyEnd])) {
+            ++keyEnd;
+        }
+        const QStringView key = text.sliced(pos, keyEnd - pos);
+        out += key;
+        pos = keyEnd;
+        if (pos >= size || text[pos] != u'=') {
+            continue;
+        }
+        out += text[pos++];
+        qsizetype valueEnd = pos;
+        if (isCredentialKey(key)) {
+            while (valueEnd < size && !endsCredential(valueEnd, itemSeparators)) {
+                ++valueEnd;
+            }
+        } else {
+            while (valueEnd < size && !endsAddress(text[valueEnd]) && !itemSeparators.contains(text[valueEnd])) {
+                ++valueEnd;
+            }
+            out += text.sliced(pos, valueEnd - pos);
+        }
+        pos = valueEnd;
+    }
+    return pos;
 }
 
 } // namespace
 
 QString redactedUrl(const QString& text)
 {
-    // A scheme, "://" and everything up to white space or a quote: one address inside any text.
-    static const QRegularExpression address(QStringLiteral(R"([A-Za-z][A-Za-z0-9+.\-]*://[^\s"'<>]*)"));
+    const QRegularExpression& scheme = schemePattern();
     QString result;
     qsizetype copied = 0;
-    for (const QRegularExpressionMatch& match : address.globalMatch(text)) {
-        result += QStringView(text).sliced(copied, match.capturedStart() - copied);
-        result += redactedAddress(match.capturedView());
-        copied = match.capturedEnd();
-    }
-    if (copied == 0) {
+    QRegularExpressionMatch match = scheme.match(text);
+    if (!match.hasMatch()) {
         return text;
+    }
+    while (match.hasMatch()) {
+        result += QStringView(text).sliced(copied, match.capturedStart() - copied);
+        copied = appendRedactedAddress(text, match.capturedStart(), result);
+        match = scheme.match(text, copied);
     }
     result += QStringView(text).sliced(copied);
     return result;

@@ -6,11 +6,17 @@
 
 namespace platform {
 
-/// `text` with every address in it (a scheme, "://" and what follows up to white space or a quote)
-/// cleaned: without user information, with the values of the "username" and "password" query
-/// items emptied (their names stay), and without the two path segments after "/live/", "/movie/"
-/// and "/series/" (the user name and password of stream addresses). Everything else, including
-/// text without any address and the rest of a message around one, is returned as it stands.
+/// `text` with every address in it (a scheme, "://" and what follows) cleaned, and everything else
+/// returned as it stands:
+/// - user information goes, up to the last "@" before the path, also when it holds blanks;
+/// - the values of the query and fragment items "username", "password", "user", "pass", "pwd",
+///   "token", "auth" and "key" are emptied (their names stay); such a value runs to the next "&",
+///   "#" or line break, over blanks, or to the quote that opened the address, or to the blank
+///   before a next address;
+/// - stream paths lose their user name and password: the two segments after "/live/", "/movie/",
+///   "/series/" and "/timeshift/" (the one after a lone "/live/<user>"), and the first two of a
+///   three-segment path that ends in a stream number ("/USER/PASS/123.ts").
+/// The rest of an address ends at white space or a quote.
 QString redactedUrl(const QString& text);
 
 } // namespace platform

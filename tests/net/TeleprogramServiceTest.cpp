@@ -400,11 +400,20 @@ TEST_F(TeleprogramServiceTest, CallbacksChooseTheDownloadAndComeInOrder)
 
 TEST_F(TeleprogramServiceTest, ConsoleLinesLeaveCredentialsOut)
 {
-    ConsoleCapture console;
-    const QString address = url("/status/500") + QStringLiteral("?username=bob&password=secret");
-    EXPECT_THROW(load(address), DomainError);
-    for (const QString& line : console.lines()) {
-        EXPECT_FALSE(line.contains(u"secret") || line.contains(u"bob")) << line.toStdString();
+    const QString port = QString::number(server.port());
+    const QStringList addresses{
+        url("/status/500") + QStringLiteral("?username=bob&password=secret"),
+        url("/status/500") + QStringLiteral("?token=secret&key=bob"),
+        // Refused as no address: the line that says so names it cleaned all the same.
+        QStringLiteral("http://bob:my secret@127.0.0.1:%1/guide.xml").arg(port),
+    };
+    for (const QString& address : addresses) {
+        ConsoleCapture console;
+        EXPECT_THROW(load(address), DomainError);
+        EXPECT_FALSE(console.lines().isEmpty());
+        for (const QString& line : console.lines()) {
+            EXPECT_FALSE(line.contains(u"secret") || line.contains(u"bob")) << line.toStdString();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "core/DomainError.h"
 #include "net/XtreamCodesAPI.h"
+#include "platform/foundation/Redaction.h"
 
 #include <QRegularExpression>
 
@@ -75,9 +76,21 @@ const XtreamStoredCredentials account{QStringLiteral("http://tvhost:8080/"), QSt
 TEST(XtreamStreamURL, LiveKeepsExtensionAndHasOneSlashBeforeLive)
 {
     EXPECT_EQ(XtreamCodesAPI::liveStreamURL(account, QStringLiteral("12"), QStringLiteral("m3u8")),
-              QStringLiteral("http://tvhost:8080/live/my%20user/p+ss/%C3%A9%3F/12.m3u8"));
+              QStringLiteral("http://tvhost:8080/live/my%20user/p+ss%2F%C3%A9%3F/12.m3u8"));
     EXPECT_EQ(XtreamCodesAPI::liveStreamURL(account, QStringLiteral("12"), QStringLiteral(" ts")),
-              QStringLiteral("http://tvhost:8080/live/my%20user/p+ss/%C3%A9%3F/12. ts"));
+              QStringLiteral("http://tvhost:8080/live/my%20user/p+ss%2F%C3%A9%3F/12. ts"));
+}
+
+TEST(XtreamStreamURL, SlashAndSemicolonStayInsideTheirSegmentAndTheRedactionTakesThemAll)
+{
+    const XtreamStoredCredentials slashes{QStringLiteral("http://tvhost"), QStringLiteral("a/b;c"), QStringLiteral("x/y;z/w")};
+    for (const QString& address : {XtreamCodesAPI::liveStreamURL(slashes, QStringLiteral("5"), QStringLiteral("ts")),
+                                   XtreamCodesAPI::movieStreamURL(slashes, QStringLiteral("5"), QStringLiteral("ts")),
+                                   XtreamCodesAPI::seriesStreamURL(slashes, QStringLiteral("5"), QStringLiteral("ts"))}) {
+        EXPECT_TRUE(address.contains(QStringLiteral("/a%2Fb%3Bc/x%2Fy%3Bz%2Fw/5.ts"))) << address.toStdString();
+        EXPECT_TRUE(platform::redactedUrl(address).endsWith(QStringLiteral("/5.ts")));
+        EXPECT_FALSE(platform::redactedUrl(address).contains(u'z')) << platform::redactedUrl(address).toStdString();
+    }
 }
 
 TEST(XtreamStreamURL, MovieAndEpisodeTrimExtensionOrUseMp4)

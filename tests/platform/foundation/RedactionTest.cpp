@@ -48,3 +48,48 @@ TEST(Redaction, CleansAddressesInsideTextAndLeavesOtherTextAlone)
         EXPECT_EQ(platform::redactedUrl(QString::fromUtf8(c.input)).toStdString(), c.expected) << c.input;
     }
 }
+
+TEST(Redaction, EveryCredentialFormToItsRealEnd)
+{
+    struct Case {
+        const char* input;
+        const char* expected;
+    };
+    const Case cases[] = {
+        // User information with blanks, quotes and "@" goes up to the host, also inside text.
+        {"http://bob:my pass@host/list.m3u", "http://host/list.m3u"},
+        {"Cannot open http://bob:my pass@host:8080/x.m3u: refused", "Cannot open http://host:8080/x.m3u: refused"},
+        {"http://bob:it's \"me\"@host", "http://host"},
+        // Credential values run to the next item, over blanks, and stop at the quote that opened the address.
+        {"http://host/get.php?username=bob&password=my pass&type=m3u", "http://host/get.php?username=&password=&type=m3u"},
+        {"load http://host/get.php?password=my pass", "load http://host/get.php?password="},
+        {"url=\"http://host/a?password=my pass\" status=403", "url=\"http://host/a?password=\" status=403"},
+        {"http://host/a?password=pw\nnext line", "http://host/a?password=\nnext line"},
+        {"timeout http://h/x?password=my pw | http://bob:my pw@host/live/bob/pw/1.ts",
+         "timeout http://h/x?password= | http://host/live/1.ts"},
+        // Every credential key, in any case, and nothing that only contains one.
+        {"http://host/a?user=u&pass=p&pwd=w&token=t&auth=a&key=k&monkey=m&KEY=K",
+         "http://host/a?user=&pass=&pwd=&token=&auth=&key=&monkey=m&KEY="},
+        {"http://host/a?x=1#password=secret&y=2", "http://host/a?x=1#password=&y=2"},
+        {"http://host/a#token=abc def", "http://host/a#token="},
+        // Stream paths: the short provider form, time-shift, and a lone user after "/live/".
+        {"http://host:8080/bob/pw/123.ts", "http://host:8080/123.ts"},
+        {"http://host:8080/bob/pw/123", "http://host:8080/123"},
+        {"http://host/timeshift/bob/pw/60/2024-01-01:10-00/5.ts", "http://host/timeshift/60/2024-01-01:10-00/5.ts"},
+        {"http://host/live/bob", "http://host/live"},
+        {"http://host/live/bob/pw/", "http://host/live/"},
+        {"http://host/LIVE/bob/pw/1.m3u8", "http://host/LIVE/1.m3u8"},
+        {"http://host/live/123456/654321", "http://host/live"},
+        // Percent-encoded "/" and ";" stay inside their segment.
+        {"http://host/live/bob/p%2Fw%3Bx/1.ts", "http://host/live/1.ts"},
+        // Not credentials: kept as written.
+        {"https://epg.example/files/epg-de.xml?key_id=3", "https://epg.example/files/epg-de.xml?key_id=3"},
+        {"https://cdn.example/a/b/c.m3u8", "https://cdn.example/a/b/c.m3u8"},
+        {"mail bob@example.com about http://host/x", "mail bob@example.com about http://host/x"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::redactedUrl(QString::fromUtf8(c.input)).toStdString(), c.expected) << c.input;
+        // Telemetry cleans its values and the analytics service cleans them again.
+        EXPECT_EQ(platform::redactedUrl(QString::fromUtf8(c.expected)).toStdString(), c.expected) << c.expected;
+    }
+}
