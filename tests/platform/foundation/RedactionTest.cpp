@@ -80,6 +80,7 @@ TEST(Redaction, EveryCredentialFormToItsRealEnd)
         {"http://host/live/bob/pw/", "http://host/live/"},
         {"http://host/LIVE/bob/pw/1.m3u8", "http://host/LIVE/1.m3u8"},
         {"http://host/live/123456/654321", "http://host/live"},
+        {"https://cdn.example/live/news.m3u8", "https://cdn.example/live/news.m3u8"},
         // Percent-encoded "/" and ";" stay inside their segment.
         {"http://host/live/bob/p%2Fw%3Bx/1.ts", "http://host/live/1.ts"},
         // Not credentials: kept as written.
