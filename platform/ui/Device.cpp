@@ -1,5 +1,7 @@
 #include "platform/ui/Device.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QWidget>
 
@@ -8,8 +10,41 @@ namespace {
 
 std::optional<Idiom> fixedIdiom;
 QPointer<QWidget> mainWindow;
+std::optional<Idiom> reportedIdiom; // what idiomChanged() last told, or the idiom at the first look
+
+// Emits idiomChanged() when the idiom differs from the one last reported.
+void reportIdiom()
+{
+    const Idiom now = Device::idiom();
+    if (reportedIdiom == now) {
+        return;
+    }
+    const bool first = !reportedIdiom;
+    reportedIdiom = now;
+    if (!first) {
+        emit Device::notifier()->idiomChanged(now);
+    }
+}
 
 } // namespace
+
+bool DeviceNotifier::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == mainWindow) {
+        reportIdiom();
+    }
+    return false;
+}
+
+DeviceNotifier* Device::notifier()
+{
+    static QPointer<DeviceNotifier> instance;
+    if (!instance) {
+        instance = new DeviceNotifier(QCoreApplication::instance());
+        reportedIdiom = idiom();
+    }
+    return instance;
+}
 
 Idiom Device::idiom()
 {
@@ -24,12 +59,22 @@ Idiom Device::idiom()
 
 void Device::setFixedIdiom(std::optional<Idiom> idiom)
 {
+    notifier();
     fixedIdiom = idiom;
+    reportIdiom();
 }
 
 void Device::setMainWindow(QWidget* window)
 {
+    DeviceNotifier* watcher = notifier();
+    if (mainWindow) {
+        mainWindow->removeEventFilter(watcher);
+    }
     mainWindow = window;
+    if (window) {
+        window->installEventFilter(watcher);
+    }
+    reportIdiom();
 }
 
 std::optional<Idiom> Device::idiomNamed(QStringView name)

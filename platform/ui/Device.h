@@ -1,8 +1,10 @@
 #pragma once
 // The device idiom: a phone-like narrow window or a tablet-like wide one.
 //
-// Threading: main thread only.
+// Threading: main thread only. DeviceNotifier::idiomChanged() follows every change of idiom():
+// the main window's width crossing padMinimumWidth, a new fixed idiom, a new main window.
 
+#include <QObject>
 #include <QStringView>
 
 #include <optional>
@@ -12,6 +14,18 @@ class QWidget;
 namespace platform::ui {
 
 enum class Idiom { phone, pad };
+
+class DeviceNotifier : public QObject {
+    Q_OBJECT
+signals:
+    /// The idiom changed; emitted synchronously, at most once per change.
+    void idiomChanged(platform::ui::Idiom idiom);
+
+private:
+    friend class Device;
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 class Device {
 public:
@@ -25,6 +39,8 @@ public:
     static void setFixedIdiom(std::optional<Idiom> idiom);
     /// The window whose width decides the idiom; held weakly.
     static void setMainWindow(QWidget* window);
+    /// Emits the idiom's changes; lives as long as the application object.
+    static DeviceNotifier* notifier();
     /// "phone" or "pad"; none for any other text.
     static std::optional<Idiom> idiomNamed(QStringView name);
 };

@@ -1,5 +1,6 @@
 #include "platform/ui/Environment.h"
 
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Presentation.h"
 
@@ -60,6 +61,19 @@ bool Environment::openURL(const QUrl& url) const
 void Environment::setUrlOpener(UrlOpener opener)
 {
     opener_ = std::move(opener);
+}
+
+ImageCache* Environment::imageCache()
+{
+    if (!imageCache_) {
+        imageCache_ = new ImageCache(ImageCache::defaultDiskDirectory(), this);
+    }
+    return imageCache_;
+}
+
+void Environment::setImageCache(ImageCache* cache)
+{
+    imageCache_ = cache;
 }
 
 bool Environment::dismiss(QWidget* widget)

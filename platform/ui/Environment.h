@@ -12,6 +12,7 @@
 
 #include <QLocale>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -19,6 +20,8 @@
 class QWidget;
 
 namespace platform::ui {
+
+class ImageCache;
 
 class Environment : public QObject {
     Q_OBJECT
@@ -45,6 +48,12 @@ public:
     void setUrlOpener(UrlOpener opener);
     static bool isOpenableURL(const QUrl& url);
 
+    /// The cache that this window's lists and images load remote images through; made on first use,
+    /// with its disk cache in the program's caches directory.
+    ImageCache* imageCache();
+    /// Replaces it (tests); not owned.
+    void setImageCache(ImageCache* cache);
+
     /// The user's dismissal of the sheet, cover or alert that holds `widget`; else pops the navigation
     /// stack page that holds it. Does nothing outside both. Returns whether something was dismissed.
     static bool dismiss(QWidget* widget);
@@ -57,6 +66,7 @@ private:
 
     QLocale locale_;
     UrlOpener opener_;
+    QPointer<ImageCache> imageCache_;
 };
 
 } // namespace platform::ui

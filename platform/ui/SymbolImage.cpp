@@ -116,15 +116,15 @@ QString glyphText(const QString& name)
     return QString::fromUcs4(&*codePoint, 1);
 }
 
-void drawSymbol(QPainter& painter, const QRect& rect, const QString& name, int pixelSize, const QColor& color)
+} // namespace
+
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color)
 {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(symbolFont(pixelSize));
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, glyphText(name));
 }
-
-} // namespace
 
 std::optional<char32_t> symbolCodePoint(QStringView name)
 {
@@ -160,7 +160,7 @@ QIcon symbolIcon(const QString& name, const QColor& color, int pixelSize)
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    drawSymbol(painter, QRect(0, 0, pixelSize, pixelSize), name, pixelSize, color);
+    paintSymbol(painter, QRectF(0, 0, pixelSize, pixelSize), name, pixelSize, color);
     painter.end();
     return QIcon(pixmap);
 }
@@ -201,7 +201,7 @@ QSize SymbolImage::sizeHint() const
 void SymbolImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    drawSymbol(painter, rect(), name_, pixelSize_, color_.value_or(palette().color(QPalette::WindowText)));
+    paintSymbol(painter, QRectF(rect()), name_, pixelSize_, color_.value_or(palette().color(QPalette::WindowText)));
 }
 
 } // namespace platform::ui

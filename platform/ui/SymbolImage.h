@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class QPainter;
+
 namespace platform::ui {
 
 /// The icon-font code point drawn for a system-symbol name; none for a name the table lacks.
@@ -23,6 +25,8 @@ QStringList symbolNames();
 QFont symbolFont(int pixelSize);
 /// The symbol as an icon in `color`, drawn at `pixelSize`.
 QIcon symbolIcon(const QString& name, const QColor& color, int pixelSize = 24);
+/// Draws the symbol centred in `rect` (list delegates paint rows without widgets).
+void paintSymbol(QPainter& painter, const QRectF& rect, const QString& name, int pixelSize, const QColor& color);
 
 /// One symbol, centred in a square of its pixel size. Without a colour it takes the palette's text colour.
 class SymbolImage : public QWidget {

@@ -1,0 +1,405 @@
+#include "platform/ui/ListView.h"
+
+#include "platform/ui/Device.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/ValueListModel.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace platform::ui {
+namespace {
+
+constexpr int gridColumnHalfGap = 6;  // the cards' own half gaps add up to 12 at the sides
+constexpr int gridTopPadding = 8;
+constexpr int listTopMargin = 8;
+constexpr int fadeMs = 400;
+
+bool isActivationKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+ListView::ListView(QWidget* parent) : QListView(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    // One pass: QListView's batched mode paints nothing of a non-wrapping list before its last batch,
+    // and a pass over 100,000 rows of uniform height takes a few milliseconds.
+    setLayoutMode(SinglePass);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setMovement(Static);
+    setResizeMode(Adjust);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    viewport()->setAttribute(Qt::WA_Hover);
+    sweepTimer_.setSingleShot(true);
+    sweepTimer_.setInterval(150);
+    connect(&sweepTimer_, &QTimer::timeout, this, &ListView::sweepImages);
+    fadeTimer_.setInterval(16);
+    connect(&fadeTimer_, &QTimer::timeout, this, &ListView::fadeStep);
+    connect(Device::notifier(), &DeviceNotifier::idiomChanged, this, &ListView::applyStyle);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &ListView::scheduleSweep);
+    applyStyle();
+}
+
+ListView::~ListView()
+{
+    if (imageCache_) {
+        for (auto it = imageRows_.cbegin(); it != imageRows_.cend(); ++it) {
+            imageCache_->release(QUrl(it.key()), this);
+        }
+    }
+}
+
+void ListView::setModel(QAbstractItemModel* model)
+{
+    if (listModel_) {
+        disconnect(listModel_, nullptr, this, nullptr);
+    }
+    QListView::setModel(model);
+    listModel_ = qobject_cast<ListModel*>(model);
+    if (listModel_) {
+        // After the view's own reset handler, which was connected by QListView::setModel.
+        connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this, &ListView::modelAboutToReset);
+        connect(listModel_, &QAbstractItemModel::modelReset, this, &ListView::modelWasReset);
+    }
+    applyStyle();
+}
+
+void ListView::setRowDelegate(RowDelegate* delegate)
+{
+    if (delegate_) {
+        disconnect(delegate_, nullptr, this, nullptr);
+    }
+    delegate_ = delegate;
+    if (delegate) {
+        delegate->setParent(this);
+        connect(delegate, &RowDelegate::rowClicked, this, &ListView::rowActivated);
+        connect(delegate, &RowDelegate::buttonClicked, this, &ListView::rowButtonClicked);
+    }
+    setItemDelegate(delegate);
+}
+
+void ListView::setPhoneStyle(ListStyle style)
+{
+    phoneStyle_ = style == ListStyle::grid ? ListStyle::insetGrouped : style;
+    applyStyle();
+}
+
+void ListView::setGridOnPad(bool gridOnPad)
+{
+    gridOnPad_ = gridOnPad;
+    applyStyle();
+}
+
+void ListView::setGridRowSpacing(int spacing)
+{
+    gridRowSpacing_ = std::max(0, spacing);
+    applyStyle();
+}
+
+int ListView::gridCellWidth() const
+{
+    // The width QListView wraps at: the viewport as if a vertical scroll bar showed (it always
+    // reserves one), less one pixel because it wraps an item that ends exactly at the edge.
+    int width = maximumViewportSize().width();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded
+        && !style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, verticalScrollBar())) {
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    }
+    return std::max(1, (width - 1) / 2);
+}
+
+void ListView::applyStyle()
+{
+    const bool grid = gridOnPad_ && Device::idiom() == Idiom::pad;
+    const ListStyle next = grid ? ListStyle::grid : phoneStyle_;
+    const bool changed = next != style_;
+    style_ = next;
+    setUniformItemSizes(!(listModel_ && listModel_->hasHeaders()));
+    if (grid) {
+        setFlow(LeftToRight);
+        setWrapping(true);
+        const int half = gridRowSpacing_ / 2;
+        setViewportMargins(gridColumnHalfGap, std::max(0, gridTopPadding - half), gridColumnHalfGap,
+            std::max(0, gridTopPadding - half));
+    } else {
+        setFlow(TopToBottom);
+        setWrapping(false);
+        const int margin = style_ == ListStyle::insetGrouped ? listTopMargin : 0;
+        setViewportMargins(0, margin, 0, margin);
+    }
+    applyPalette();
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+    if (changed) {
+        emit listStyleChanged(style_);
+    }
+}
+
+void ListView::applyPalette()
+{
+    const QColor background = style_ == ListStyle::insetGrouped ? Theme::groupedBackground() : Theme::background();
+    QPalette colors = palette();
+    colors.setColor(QPalette::Base, background);
+    colors.setColor(QPalette::Window, background);
+    setPalette(colors);
+    // A thin indicator on the list's own background rather than the desktop style's trough and arrows.
+    QColor handle = Theme::secondaryText();
+    handle.setAlphaF(0.55f);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 36px; margin: 0 1px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(styleColor(handle)));
+}
+
+void ListView::setImageCache(ImageCache* cache)
+{
+    if (imageCache_) {
+        disconnect(imageCache_, nullptr, this, nullptr);
+    }
+    imageCache_ = cache;
+    if (cache) {
+        connect(cache, &ImageCache::imageLoaded, this, &ListView::imageArrived);
+    }
+}
+
+ImageCache* ListView::imageCache() const
+{
+    if (!imageCache_) {
+        const_cast<ListView*>(this)->setImageCache(Environment::of(this)->imageCache());
+    }
+    return imageCache_;
+}
+
+std::optional<ListView::ShownImage> ListView::shownImage(int row, const QUrl& url, QSize size) const
+{
+    if (!ImageCache::isLoadable(url)) {
+        return std::nullopt;
+    }
+    ImageCache* cache = imageCache();
+    if (!cache) {
+        return std::nullopt;
+    }
+    const QString key = url.toString();
+    Shown& shown = rowImages_[row];
+    if (shown.url != key) {
+        if (!shown.url.isEmpty()) {
+            imageRows_[shown.url].remove(row);
+        }
+        shown.url = key;
+        imageRows_[key].insert(row);
+    }
+    shown.generation = generation_;
+    const QSize pixels = (QSizeF(size) * devicePixelRatioF()).toSize();
+    if (const ImageCache::Image* image = cache->find(url, pixels)) {
+        const qreal opacity = std::clamp(static_cast<qreal>(cache->elapsedMs() - image->arrivedAtMs) / fadeMs, 0.0, 1.0);
+        if (opacity < 1.0) {
+            fadingRows_.insert(row);
+            if (!fadeTimer_.isActive()) {
+                fadeTimer_.start();
+            }
+        }
+        return ShownImage{image->image, opacity};
+    }
+    cache->request(url, pixels, const_cast<ListView*>(this));
+    return std::nullopt;
+}
+
+void ListView::imageArrived(const QUrl& url)
+{
+    const auto rows = imageRows_.constFind(url.toString());
+    if (rows == imageRows_.constEnd() || !model()) {
+        return;
+    }
+    for (int row : *rows) {
+        viewport()->update(visualRect(model()->index(row, 0)));
+    }
+}
+
+void ListView::fadeStep()
+{
+    const QSet<int> rows = std::exchange(fadingRows_, {});
+    if (rows.isEmpty() || !model()) {
+        fadeTimer_.stop();
+        return;
+    }
+    for (int row : rows) {
+        viewport()->update(visualRect(model()->index(row, 0)));
+    }
+}
+
+void ListView::scheduleSweep()
+{
+    if (!rowImages_.isEmpty()) {
+        sweepTimer_.start();
+    }
+}
+
+void ListView::sweepImages()
+{
+    // Rows that scrolled away or were painted before the last reset no longer show their address.
+    const QRect visible = viewport()->rect();
+    for (auto it = rowImages_.begin(); it != rowImages_.end();) {
+        const bool current = it.value().generation == generation_ && model()
+            && visualRect(model()->index(it.key(), 0)).intersects(visible);
+        if (current) {
+            ++it;
+            continue;
+        }
+        imageRows_[it.value().url].remove(it.key());
+        it = rowImages_.erase(it);
+    }
+    for (auto it = imageRows_.begin(); it != imageRows_.end();) {
+        if (!it.value().isEmpty()) {
+            ++it;
+            continue;
+        }
+        if (imageCache_) {
+            imageCache_->release(QUrl(it.key()), this);
+        }
+        it = imageRows_.erase(it);
+    }
+}
+
+void ListView::modelAboutToReset()
+{
+    savedScroll_ = verticalScrollBar()->value();
+    savedCurrentRow_ = currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void ListView::modelWasReset()
+{
+    ++generation_;
+    fadingRows_.clear();
+    setUniformItemSizes(!listModel_->hasHeaders());
+    if (listModel_->lastResetKeepsScrollPosition()) {
+        // Lay out now, so that the old offset exists before the next paint.
+        executeDelayedItemsLayout();
+        if (savedCurrentRow_ >= 0 && savedCurrentRow_ < listModel_->rowCount()
+            && listModel_->rowKind(savedCurrentRow_) == RowKind::value) {
+            selectionModel()->setCurrentIndex(listModel_->index(savedCurrentRow_), QItemSelectionModel::NoUpdate);
+        }
+        verticalScrollBar()->setValue(savedScroll_);
+    } else {
+        verticalScrollBar()->setValue(0);
+    }
+    scheduleSweep();
+}
+
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    keyboardFocus_ = true;
+    if (isActivationKey(event) && listModel_ && currentIndex().isValid()
+        && listModel_->rowKind(currentIndex().row()) == RowKind::value) {
+        event->accept();
+        emit rowActivated(currentIndex().row());
+        return;
+    }
+    QListView::keyPressEvent(event);
+    viewport()->update();
+}
+
+void ListView::mousePressEvent(QMouseEvent* event)
+{
+    if (keyboardFocus_) {
+        keyboardFocus_ = false;
+        viewport()->update();
+    }
+    QListView::mousePressEvent(event);
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* event)
+{
+    QListView::mouseMoveEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    bool overButton = false;
+    if (delegate_ && index.isValid()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = visualRect(index);
+        overButton = delegate_->buttonAt(option, index, event->position().toPoint()).has_value();
+    }
+    if (overButton) {
+        viewport()->setCursor(Qt::PointingHandCursor);
+    } else {
+        viewport()->unsetCursor();
+    }
+}
+
+void ListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    if (delegate_) {
+        delegate_->clearPress();
+    }
+    viewport()->update();
+}
+
+void ListView::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QListView::focusInEvent(event);
+}
+
+void ListView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (style_ == ListStyle::grid) {
+        scheduleDelayedItemsLayout();
+    }
+    scheduleSweep();
+}
+
+void ListView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    scheduleSweep();
+}
+
+void ListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (uniformItemSizes()) {
+        // Rows of one height cannot move: repaint the changed rows instead of QListView's full relayout.
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
+QModelIndex ListView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QListView::moveCursor(cursorAction, modifiers);
+    if (!listModel_ || !next.isValid() || listModel_->rowKind(next.row()) == RowKind::value) {
+        return next;
+    }
+    // Headers take no focus: go on in the same direction, else turn back.
+    const bool backwards = cursorAction == MoveUp || cursorAction == MoveLeft || cursorAction == MovePrevious
+        || cursorAction == MovePageUp || cursorAction == MoveEnd;
+    const int rows = listModel_->rowCount();
+    for (const int step : {backwards ? -1 : 1, backwards ? 1 : -1}) {
+        for (int row = next.row() + step; row >= 0 && row < rows; row += step) {
+            if (listModel_->rowKind(row) == RowKind::value) {
+                return listModel_->index(row);
+            }
+        }
+    }
+    return currentIndex();
+}
+
+} // namespace platform::ui

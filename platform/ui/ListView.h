@@ -1,0 +1,140 @@
+#pragma once
+// The one list of the interface: a QListView over a ListModel (ValueListModel<T>) whose rows a
+// RowDelegate paints. No row is a widget, so 100,000 rows cost what the visible ones cost.
+//
+// Threading: main thread only.
+//
+// Signals: rowActivated() for a click on a value row outside its buttons, and for Return, Enter or
+// Space on the current row; rowButtonClicked() for a click on one of a row's buttons; header rows
+// emit nothing. listStyleChanged() follows every change of listStyle(), also one that the idiom's
+// change causes.
+//
+// Layout: flat lists have uniform row heights (the delegate is asked once per layout); lists with
+// header rows ask it per row. Rows are laid out in one pass on the next event-loop turn after a reset
+// (QListView's batched mode shows nothing of a plain list before its last batch; a pass over 100,000
+// uniform rows costs a few milliseconds). A reset that keeps the scroll position
+// (ScrollPosition::keep) lays out at once and restores the offset and the current row before the
+// next paint; any other reset scrolls to the top.
+//
+// Styles: the phone style (plain or inset-grouped) shows while the device idiom is phone; on a pad the
+// view shows two columns of rounded cards (12 points between the columns and at the sides, the grid
+// row spacing between rows, 8 points above the first), switching live when the idiom changes, unless
+// the grid is switched off.
+//
+// Images: rows paint images through RowDelegate::paintImage(); the view loads them through its image
+// cache, repaints the rows that show an address when its image arrives, fades it in over 0.4 s, and
+// cancels the loads of addresses that no row on screen shows any more.
+
+#include "platform/ui/RowDelegate.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QImage>
+#include <QListView>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <optional>
+
+namespace platform::ui {
+
+class ImageCache;
+class ListModel;
+
+class ListView : public QListView {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+    ~ListView() override;
+
+    /// Takes a ListModel (anything else shows no rows); not owned.
+    void setModel(QAbstractItemModel* model) override;
+    ListModel* listModel() const { return listModel_; }
+    /// The view takes ownership.
+    void setRowDelegate(RowDelegate* delegate);
+    RowDelegate* rowDelegate() const { return delegate_; }
+
+    /// The look while the idiom is phone (plain or insetGrouped; grid is taken as insetGrouped).
+    void setPhoneStyle(ListStyle style);
+    /// Whether a pad shows the grid (true by default).
+    void setGridOnPad(bool gridOnPad);
+    /// The style in force.
+    ListStyle listStyle() const { return style_; }
+    /// Space between grid rows; 10 by default.
+    void setGridRowSpacing(int spacing);
+    int gridRowSpacing() const { return gridRowSpacing_; }
+    /// Columns of value rows in force: 2 in the grid, else 1.
+    int columnCount() const { return style_ == ListStyle::grid ? 2 : 1; }
+    /// The width of one grid cell (its card plus half the gaps around it).
+    int gridCellWidth() const;
+
+    /// The cache images load through; by default the one of the window's environment. Not owned.
+    void setImageCache(ImageCache* cache);
+    ImageCache* imageCache() const;
+
+    /// Whether the current row was reached by the keyboard (its focus ring shows only then).
+    bool showsKeyboardFocus() const { return keyboardFocus_ && hasFocus(); }
+
+    struct ShownImage {
+        QImage image;
+        qreal opacity = 1; // below 1 while fading in
+    };
+    /// For delegates: the image of `url` as `row` shows it, fitted into `size` logical pixels; none
+    /// while it loads, after a failure and for an address that is not http or https. Starts the load
+    /// and remembers that the row shows the address.
+    std::optional<ShownImage> shownImage(int row, const QUrl& url, QSize size) const;
+
+signals:
+    void rowActivated(int row);
+    void rowButtonClicked(int row, int button);
+    void listStyleChanged(platform::ui::ListStyle style);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+
+private:
+    void applyStyle();
+    void applyPalette();
+    void modelAboutToReset();
+    void modelWasReset();
+    void imageArrived(const QUrl& url);
+    void scheduleSweep();
+    void sweepImages();
+    void fadeStep();
+
+    QPointer<ListModel> listModel_;
+    RowDelegate* delegate_ = nullptr;
+    ListStyle phoneStyle_ = ListStyle::insetGrouped;
+    bool gridOnPad_ = true;
+    ListStyle style_ = ListStyle::insetGrouped;
+    int gridRowSpacing_ = 10;
+    bool keyboardFocus_ = false;
+
+    // Kept across a reset that keeps the scroll position.
+    int savedScroll_ = 0;
+    int savedCurrentRow_ = -1;
+
+    // Images shown by rows: which address each painted row shows, and the rows of each address.
+    struct Shown {
+        QString url;
+        int generation = 0;
+    };
+    mutable QPointer<ImageCache> imageCache_;
+    mutable QHash<int, Shown> rowImages_;
+    mutable QHash<QString, QSet<int>> imageRows_;
+    mutable QSet<int> fadingRows_;
+    int generation_ = 0; // counts resets: rows painted before the last one show old values
+    QTimer sweepTimer_;
+    mutable QTimer fadeTimer_;
+};
+
+} // namespace platform::ui

@@ -1,0 +1,424 @@
+#include "platform/ui/RowDelegate.h"
+
+#include "platform/ui/ListView.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/ValueListModel.h"
+
+#include <QAbstractItemView>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::ui {
+namespace {
+
+constexpr int gridColumnHalfGap = 6;  // half of the 12 points between grid columns
+constexpr int headerBottomSpacing = 7;
+constexpr int sectionSpacing = 24;    // above every header but the first, in lists
+constexpr int gridSectionSpacing = 14;
+constexpr int focusRingWidth = 2;
+
+bool isHeader(const QModelIndex& index)
+{
+    return index.data(ListModel::rowKindRole).toInt() == static_cast<int>(RowKind::header);
+}
+
+QColor hoverColor()
+{
+    QColor color = Theme::fill();
+    color.setAlphaF(0.5f);
+    return color;
+}
+
+// A rounded rectangle whose top corners, bottom corners or both are rounded.
+QPainterPath sectionPiece(const QRectF& rect, qreal radius, bool roundTop, bool roundBottom)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    path.addRoundedRect(rect, radius, radius);
+    if (!roundTop) {
+        path.addRect(QRectF(rect.left(), rect.top(), rect.width(), std::min(radius, rect.height() / 2)));
+    }
+    if (!roundBottom) {
+        const qreal height = std::min(radius, rect.height() / 2);
+        path.addRect(QRectF(rect.left(), rect.bottom() - height, rect.width(), height));
+    }
+    return path.simplified();
+}
+
+} // namespace
+
+QFont TextSpec::font() const
+{
+    return Theme::font(style, weight);
+}
+
+RowDelegate::RowDelegate(QObject* parent) : QAbstractItemDelegate(parent) {}
+
+RowContext RowDelegate::context(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    RowContext context;
+    context.view = qobject_cast<const ListView*>(option.widget);
+    context.style = context.view ? context.view->listStyle() : ListStyle::plain;
+    context.rect = option.rect;
+    context.hovered = option.state.testFlag(QStyle::State_MouseOver);
+    context.pressed = pressedIndex_.isValid() && pressedIndex_ == index && !pressedButton_;
+    context.focused = context.view && context.view->showsKeyboardFocus() && context.view->currentIndex() == index;
+    context.firstInSection = index.data(ListModel::firstInSectionRole).toBool();
+    context.lastInSection = index.data(ListModel::lastInSectionRole).toBool();
+    switch (context.style) {
+    case ListStyle::plain:
+        context.content = option.rect.adjusted(rowPadding, 0, -rowPadding, 0);
+        break;
+    case ListStyle::insetGrouped:
+        context.background = option.rect.adjusted(insetMargin, 0, -insetMargin, 0);
+        context.content = context.background.adjusted(rowPadding, 0, -rowPadding, 0);
+        break;
+    case ListStyle::grid: {
+        const int spacing = context.view ? context.view->gridRowSpacing() : 10;
+        const int top = spacing / 2;
+        context.background = option.rect.adjusted(gridColumnHalfGap, top, -gridColumnHalfGap, -(spacing - top));
+        context.content = context.background.adjusted(gridCardPaddingX, gridCardPaddingY, -gridCardPaddingX,
+            -gridCardPaddingY);
+        break;
+    }
+    }
+    return context;
+}
+
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const ListView*>(option.widget);
+    const ListStyle style = view ? view->listStyle() : ListStyle::plain;
+    const int fullWidth = view ? view->gridCellWidth() * 2 : option.rect.width();
+    if (isHeader(index)) {
+        return {fullWidth, headerHeight(index, style)};
+    }
+    if (style != ListStyle::grid) {
+        return {0, contentHeight(index, style)};
+    }
+    const int spacing = view ? view->gridRowSpacing() : 10;
+    return {view ? view->gridCellWidth() : option.rect.width() / 2,
+        contentHeight(index, style) + 2 * gridCardPaddingY + spacing};
+}
+
+int RowDelegate::headerHeight(const QModelIndex& index, ListStyle style) const
+{
+    const bool first = index.row() == 0;
+    const int text = lineHeight(headerSpec(style));
+    if (style == ListStyle::grid) {
+        return (first ? 0 : gridSectionSpacing) + 2 + text + 4;
+    }
+    return (first ? 4 : sectionSpacing) + text + headerBottomSpacing;
+}
+
+int RowDelegate::contentHeight(const QModelIndex&, ListStyle) const
+{
+    return minimumRowHeight;
+}
+
+QList<RowButton> RowDelegate::buttons(const RowContext&, const QModelIndex&) const
+{
+    return {};
+}
+
+int RowDelegate::separatorIndent(const QModelIndex&) const
+{
+    return 0;
+}
+
+TextSpec RowDelegate::headerSpec(ListStyle style) const
+{
+    if (style == ListStyle::grid) {
+        return {TextStyle::subheadline, QFont::DemiBold, Theme::secondaryText()};
+    }
+    return {TextStyle::footnote, std::nullopt, Theme::secondaryText()};
+}
+
+QString RowDelegate::headerText(const QString& title, ListStyle style) const
+{
+    return style == ListStyle::insetGrouped ? title.toUpper() : title;
+}
+
+void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (isHeader(index)) {
+        paintHeaderRow(*painter, option, index);
+    } else {
+        const RowContext row = context(option, index);
+        paintBackground(*painter, row, index);
+        painter->setClipRect(row.background.isEmpty() ? row.rect : row.background);
+        paintContent(*painter, row, index);
+    }
+    painter->restore();
+}
+
+void RowDelegate::paintHeaderRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* view = qobject_cast<const ListView*>(option.widget);
+    const ListStyle style = view ? view->listStyle() : ListStyle::plain;
+    const TextSpec spec = headerSpec(style);
+    int left = rowPadding;
+    int bottomSpace = headerBottomSpacing;
+    if (style == ListStyle::insetGrouped) {
+        left = insetMargin + rowPadding;
+    } else if (style == ListStyle::grid) {
+        left = gridColumnHalfGap;
+        bottomSpace = 4;
+    }
+    const int height = lineHeight(spec);
+    const QRect text(option.rect.left() + left, option.rect.bottom() + 1 - bottomSpace - height,
+        option.rect.width() - 2 * left, height);
+    paintText(painter, text, headerText(index.data(Qt::DisplayRole).toString(), style), spec);
+}
+
+void RowDelegate::paintBackground(QPainter& painter, const RowContext& context, const QModelIndex& index) const
+{
+    painter.setPen(Qt::NoPen);
+    const QRect area = context.background.isEmpty() ? context.rect : context.background;
+    QPainterPath shape;
+    switch (context.style) {
+    case ListStyle::plain:
+        shape.addRect(area);
+        break;
+    case ListStyle::insetGrouped:
+        shape = sectionPiece(area, cardRadius, context.firstInSection, context.lastInSection);
+        painter.fillPath(shape, Theme::cellBackground());
+        break;
+    case ListStyle::grid:
+        shape.addRoundedRect(QRectF(area), gridCardRadius, gridCardRadius);
+        painter.fillPath(shape, Theme::secondaryBackground());
+        break;
+    }
+    if (context.pressed) {
+        painter.fillPath(shape, Theme::fill());
+    } else if (context.hovered) {
+        painter.fillPath(shape, hoverColor());
+    }
+    if (context.style != ListStyle::grid && !context.lastInSection) {
+        const int left = context.content.left() + separatorIndent(index);
+        painter.fillRect(QRect(left, area.bottom(), area.right() + 1 - left, 1), Theme::separator());
+    }
+    if (context.focused) {
+        QPen ring(Theme::accent(), focusRingWidth);
+        painter.setPen(ring);
+        painter.setBrush(Qt::NoBrush);
+        const qreal inset = focusRingWidth / 2.0;
+        const qreal radius = context.style == ListStyle::grid ? gridCardRadius : cardRadius / 2.0;
+        painter.drawRoundedRect(QRectF(area).adjusted(inset, inset, -inset, -inset), radius, radius);
+        painter.setPen(Qt::NoPen);
+    }
+}
+
+bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+    const QModelIndex& index)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick) {
+        return false;
+    }
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* view = qobject_cast<QAbstractItemView*>(const_cast<QWidget*>(option.widget));
+    if (mouse->button() != Qt::LeftButton || !index.isValid() || isHeader(index)) {
+        return false;
+    }
+    const QPoint pos = mouse->position().toPoint();
+    const std::optional<int> hit = buttonAt(option, index, pos);
+    if (type == QEvent::MouseButtonDblClick) {
+        return hit.has_value(); // a quick second click on a button is one more click of it, not the row's
+    }
+    if (type == QEvent::MouseButtonPress) {
+        pressedIndex_ = index;
+        pressedButton_ = hit;
+        if (view) {
+            view->update(index);
+        }
+        return hit.has_value();
+    }
+    // Release: counts only on the row it was pressed on.
+    if (!pressedIndex_.isValid() || pressedIndex_ != index) {
+        clearPress();
+        return false;
+    }
+    const std::optional<int> pressed = pressedButton_;
+    const int row = index.row();
+    clearPress();
+    if (view) {
+        view->update(index);
+    }
+    if (pressed) {
+        if (hit == pressed) {
+            emit buttonClicked(row, *pressed);
+        }
+        return true;
+    }
+    emit rowClicked(row);
+    return false;
+}
+
+std::optional<int> RowDelegate::buttonAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const
+{
+    if (!index.isValid() || isHeader(index)) {
+        return std::nullopt;
+    }
+    for (const RowButton& button : buttons(context(option, index), index)) {
+        if (button.rect.contains(pos)) {
+            return button.id;
+        }
+    }
+    return std::nullopt;
+}
+
+bool RowDelegate::isButtonPressed(const QModelIndex& index, int id) const
+{
+    return pressedIndex_.isValid() && pressedIndex_ == index && pressedButton_ == id;
+}
+
+void RowDelegate::clearPress()
+{
+    pressedIndex_ = QPersistentModelIndex();
+    pressedButton_.reset();
+}
+
+int RowDelegate::lineHeight(const TextSpec& spec)
+{
+    return QFontMetrics(spec.font()).height();
+}
+
+int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& text, const TextSpec& spec,
+    Qt::Alignment alignment)
+{
+    const QFont font = spec.font();
+    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    painter.setPen(spec.color.isValid() ? spec.color : Theme::primaryText());
+    const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
+    if (spec.maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+        const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
+        painter.drawText(rect, static_cast<int>(horizontal | (alignment & Qt::AlignVertical_Mask)) | Qt::TextSingleLine,
+            shown);
+        return metrics.height();
+    }
+    // Wrap into at most maxLines lines; the last one takes the rest of the text, elided.
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (lines.size() < spec.maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(rect.width());
+        if (lines.size() == spec.maxLines - 1) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width()));
+        } else {
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+    }
+    layout.endLayout();
+    const int height = static_cast<int>(lines.size()) * metrics.height();
+    int top = rect.top();
+    if (alignment & Qt::AlignVCenter) {
+        top = rect.top() + (rect.height() - height) / 2;
+    } else if (alignment & Qt::AlignBottom) {
+        top = rect.bottom() + 1 - height;
+    }
+    for (const QString& line : lines) {
+        painter.drawText(QRect(rect.left(), top, rect.width(), metrics.height()),
+            static_cast<int>(horizontal | Qt::AlignVCenter) | Qt::TextSingleLine, line);
+        top += metrics.height();
+    }
+    return height;
+}
+
+void RowDelegate::paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextSpec& titleSpec,
+    const QString& subtitle, const TextSpec& subtitleSpec, int spacing)
+{
+    const int titleHeight = lineHeight(titleSpec);
+    if (subtitle.isEmpty()) {
+        paintText(painter, rect, title, titleSpec);
+        return;
+    }
+    const int subtitleHeight = lineHeight(subtitleSpec);
+    const int top = rect.top() + (rect.height() - titleHeight - spacing - subtitleHeight) / 2;
+    paintText(painter, QRect(rect.left(), top, rect.width(), titleHeight), title, titleSpec);
+    paintText(painter, QRect(rect.left(), top + titleHeight + spacing, rect.width(), subtitleHeight), subtitle,
+        subtitleSpec);
+}
+
+QSize RowDelegate::badgeSize(const QString& text)
+{
+    const QFontMetrics metrics(Theme::font(TextStyle::footnote, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text) + 16, metrics.height() + 8};
+}
+
+QRect RowDelegate::paintBadge(QPainter& painter, const QRect& area, const QString& text)
+{
+    const QSize size = badgeSize(text);
+    const QRect capsule(area.right() + 1 - size.width(), area.top() + (area.height() - size.height()) / 2, size.width(),
+        size.height());
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Theme::secondaryFill());
+    painter.drawRoundedRect(QRectF(capsule), size.height() / 2.0, size.height() / 2.0);
+    painter.setBrush(Qt::NoBrush);
+    paintText(painter, capsule, text, {TextStyle::footnote, QFont::DemiBold, Theme::secondaryText()},
+        Qt::AlignCenter);
+    return capsule;
+}
+
+void RowDelegate::paintSymbolGlyph(QPainter& painter, const QRect& rect, const QString& symbol, int pixelSize,
+    const QColor& color)
+{
+    paintSymbol(painter, QRectF(rect), symbol, pixelSize, color);
+}
+
+void RowDelegate::paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+    const QColor& stroke)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(rect, radius, radius);
+    if (stroke.isValid()) {
+        painter.setPen(QPen(stroke, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.setPen(Qt::NoPen);
+    }
+}
+
+void RowDelegate::paintImage(QPainter& painter, const RowContext& context, const QModelIndex& index, const QUrl& url,
+    const QRect& box, const QString& placeholderSymbol, const QColor& placeholderColor,
+    int placeholderPixelSize) const
+{
+    std::optional<ListView::ShownImage> shown;
+    if (context.view && !url.isEmpty()) {
+        shown = context.view->shownImage(index.row(), url, box.size());
+    }
+    const qreal opacity = shown ? shown->opacity : 0.0;
+    if (opacity < 1.0) {
+        const qreal saved = painter.opacity();
+        painter.setOpacity(saved * (1.0 - opacity));
+        paintSymbolGlyph(painter, box, placeholderSymbol, placeholderPixelSize, placeholderColor);
+        painter.setOpacity(saved);
+    }
+    if (!shown || shown->image.isNull()) {
+        return;
+    }
+    const QSizeF fitted = QSizeF(shown->image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
+    const QRectF target(box.left() + (box.width() - fitted.width()) / 2, box.top() + (box.height() - fitted.height()) / 2,
+        fitted.width(), fitted.height());
+    const qreal saved = painter.opacity();
+    painter.setOpacity(saved * opacity);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, shown->image);
+    painter.setOpacity(saved);
+}
+
+} // namespace platform::ui

@@ -1,0 +1,149 @@
+#pragma once
+// The base of every list row's painting: a ListView row is painted, never a widget. The base lays
+// out the row in the view's style (a plain row, a row of an inset-grouped card, a rounded grid card
+// or a section header), paints its background, hover, pressed and focus states, and hit-tests the
+// row's buttons; a subclass paints the content with the helpers below.
+//
+// Threading: main thread only.
+//
+// Clicks: a left click released on the row it was pressed on emits buttonClicked() when press and
+// release hit the same button of buttons(), else rowClicked(). Header rows emit nothing. The hit-test
+// runs in editorEvent(), so a click on a button never reaches the view as a click on the row.
+
+#include "platform/ui/Theme.h"
+
+#include <QAbstractItemDelegate>
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QPersistentModelIndex>
+#include <QRect>
+#include <QUrl>
+
+#include <optional>
+
+class QPainter;
+
+namespace platform::ui {
+
+class ListView;
+
+/// How a ListView shows its rows.
+enum class ListStyle {
+    plain,        // full-width rows on the screen's background, hairlines between them
+    insetGrouped, // rows on rounded cards inset from the edges, one card per section
+    grid,         // two columns of rounded cards (the pad idiom)
+};
+
+/// A text's look: style, weight, colour and how many lines it may take (then elided).
+struct TextSpec {
+    TextStyle style = TextStyle::body;
+    std::optional<QFont::Weight> weight;
+    QColor color = {};  // invalid: the primary text colour
+    int maxLines = 1;
+
+    QFont font() const;
+};
+
+/// An in-row button: its id (the subclass's own numbering) and where it is, in view coordinates.
+struct RowButton {
+    int id = 0;
+    QRect rect;
+};
+
+/// Where and how a row is painted.
+struct RowContext {
+    QRect rect;         // the whole item
+    QRect background;   // the row's card or its piece of the section's card; empty for plain rows
+    QRect content;      // inside the paddings: where the subclass paints
+    ListStyle style = ListStyle::plain;
+    bool hovered = false;
+    bool pressed = false;  // pressed on the row outside its buttons
+    bool focused = false;  // the keyboard's current row
+    bool firstInSection = true;
+    bool lastInSection = true;
+    const ListView* view = nullptr; // null when painted outside a ListView
+};
+
+class RowDelegate : public QAbstractItemDelegate {
+    Q_OBJECT
+public:
+    // Metrics shared by every list.
+    static constexpr int minimumRowHeight = 44;
+    static constexpr int rowPadding = 16;        // leading and trailing padding of list rows
+    static constexpr int insetMargin = 16;       // inset-grouped cards from the view's edges
+    static constexpr int cardRadius = 10;        // inset-grouped cards
+    static constexpr int gridCardRadius = 12;    // grid cards
+    static constexpr int gridCardPaddingX = 10;  // content inside a grid card
+    static constexpr int gridCardPaddingY = 8;
+
+    explicit RowDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const final;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const final;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+        const QModelIndex& index) final;
+
+    /// The layout of a row painted in `option.rect` (tests, and views that hit-test).
+    RowContext context(const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    /// The id of the button at `pos` (view coordinates) in the row; none outside the buttons.
+    std::optional<int> buttonAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const;
+    /// Whether the button `id` of the row is held down now.
+    bool isButtonPressed(const QModelIndex& index, int id) const;
+    /// Forgets a press whose release the view did not hand on (released outside the row).
+    void clearPress();
+
+signals:
+    void rowClicked(int row);
+    void buttonClicked(int row, int button);
+
+protected:
+    /// Height of a value row's content, inside the paddings; minimumRowHeight by default.
+    virtual int contentHeight(const QModelIndex& index, ListStyle style) const;
+    /// Paints a value row's content into context.content (the background is painted already).
+    virtual void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const = 0;
+    /// The row's buttons, laid out in context.content; none by default.
+    virtual QList<RowButton> buttons(const RowContext& context, const QModelIndex& index) const;
+    /// Where the hairline under a plain or inset-grouped row starts, from context.content's left.
+    virtual int separatorIndent(const QModelIndex& index) const;
+    /// The look of section headers; by default footnote capitals in lists, semibold subheadline over grids.
+    virtual TextSpec headerSpec(ListStyle style) const;
+    virtual QString headerText(const QString& title, ListStyle style) const;
+
+    // Painting helpers.
+    static int lineHeight(const TextSpec& spec);
+    /// Draws `text` in `rect` (vertically centred, leading-aligned unless `alignment` says otherwise),
+    /// wrapped up to spec.maxLines and elided after the last. Returns the height it took.
+    static int paintText(QPainter& painter, const QRect& rect, const QString& text, const TextSpec& spec,
+        Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
+    /// A title over a subtitle (spacing between), centred vertically in `rect` as one block.
+    static void paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextSpec& titleSpec,
+        const QString& subtitle, const TextSpec& subtitleSpec, int spacing = 2);
+    /// The size of a count badge: footnote semibold text, 8 by 4 points of padding.
+    static QSize badgeSize(const QString& text);
+    /// Paints a count badge on a capsule of the secondary fill, right-aligned and vertically centred
+    /// in `area`; returns the capsule's rectangle.
+    static QRect paintBadge(QPainter& painter, const QRect& area, const QString& text);
+    /// A symbol glyph centred in `rect`.
+    static void paintSymbolGlyph(QPainter& painter, const QRect& rect, const QString& symbol, int pixelSize,
+        const QColor& color);
+    /// The image at `url` fitted into `box` (keeping its aspect ratio) and faded in as it arrives; the
+    /// placeholder symbol until then, on failure and for an empty or unusable address. Loads through
+    /// the view's image cache; outside a ListView only the placeholder shows.
+    void paintImage(QPainter& painter, const RowContext& context, const QModelIndex& index, const QUrl& url,
+        const QRect& box, const QString& placeholderSymbol, const QColor& placeholderColor,
+        int placeholderPixelSize) const;
+    /// A rounded rectangle filled with `fill`, optionally stroked (1 point) with `stroke`.
+    static void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+        const QColor& stroke = {});
+
+private:
+    void paintHeaderRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void paintBackground(QPainter& painter, const RowContext& context, const QModelIndex& index) const;
+    int headerHeight(const QModelIndex& index, ListStyle style) const;
+
+    QPersistentModelIndex pressedIndex_;
+    std::optional<int> pressedButton_;
+};
+
+} // namespace platform::ui

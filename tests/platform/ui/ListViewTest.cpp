@@ -1,0 +1,323 @@
+#include "platform/ui/Device.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/RowDelegate.h"
+#include "platform/ui/ValueListModel.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+
+namespace {
+
+struct Item {
+    int id = 0;
+    QString name;
+    bool isFavourite = false;
+};
+
+constexpr int heartButton = 1;
+
+// A channel-like row: name on the left, a heart button in a 28-point square on the right.
+class ItemDelegate : public RowDelegate {
+public:
+    using RowDelegate::RowDelegate;
+
+protected:
+    void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const override
+    {
+        const auto* item = static_cast<const ValueListModel<Item>*>(index.model())->value(index);
+        paintText(painter, context.content.adjusted(0, 0, -38, 0), item->name, {});
+        paintSymbolGlyph(painter, heartRect(context), item->isFavourite ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
+            18, item->isFavourite ? Theme::accent() : Theme::secondaryText());
+    }
+    QList<RowButton> buttons(const RowContext& context, const QModelIndex&) const override
+    {
+        return {{heartButton, heartRect(context)}};
+    }
+
+private:
+    static QRect heartRect(const RowContext& context)
+    {
+        const QRect& content = context.content;
+        return {content.right() - 27, content.center().y() - 14, 28, 28};
+    }
+};
+
+QList<Item> items(int count, int firstId = 0)
+{
+    QList<Item> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list.append({firstId + i, QStringLiteral("Item %1").arg(firstId + i)});
+    }
+    return list;
+}
+
+// A list view with its model and delegate, shown at a phone's size.
+struct Fixture {
+    ValueListModel<Item> model{[](const Item& item) { return item.name; }};
+    ListView view;
+
+    Fixture()
+    {
+        view.setModel(&model);
+        view.setRowDelegate(new ItemDelegate);
+        view.resize(390, 600);
+    }
+    void show()
+    {
+        view.show();
+        QApplication::processEvents();
+    }
+    QPoint centreOf(int row) const { return view.visualRect(model.index(row)).center(); }
+    QRect contentOf(int row) const
+    {
+        QStyleOptionViewItem option;
+        option.widget = &view;
+        option.rect = view.visualRect(model.index(row));
+        return view.rowDelegate()->context(option, model.index(row)).content;
+    }
+};
+
+struct IdiomGuard {
+    ~IdiomGuard()
+    {
+        Device::setMainWindow(nullptr);
+        Device::setFixedIdiom(std::nullopt);
+    }
+};
+
+} // namespace
+
+TEST(ValueListModel, NewListIsOneResetAndOneChangedValueIsOneDataChanged)
+{
+    ValueListModel<Item> model;
+    QSignalSpy aboutToReset(&model, &QAbstractItemModel::modelAboutToBeReset);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+
+    model.setValues(items(1000));
+    EXPECT_EQ(aboutToReset.count(), 1);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(model.rowCount(), 1000);
+
+    const QList<Item> shared = items(10);
+    model.setValues(shared);
+    model.setValue(3, {3, QStringLiteral("Renamed"), true});
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 3);
+    EXPECT_EQ(changed.first().at(1).toModelIndex().row(), 3);
+    EXPECT_EQ(model.value(3)->name, QStringLiteral("Renamed"));
+    EXPECT_EQ(shared.at(3).name, QStringLiteral("Item 3")) << "the caller's list is never written";
+    EXPECT_EQ(model.values().at(3).name, QStringLiteral("Renamed"));
+    EXPECT_EQ(model.findRow([](const Item& item) { return item.isFavourite; }), 3);
+
+    model.setValues(items(2));
+    EXPECT_EQ(model.value(1)->name, QStringLiteral("Item 1")) << "a reset forgets earlier changes";
+    model.setValue(5, {});
+    EXPECT_EQ(changed.count(), 1) << "a row outside the model is not changed";
+}
+
+TEST(ValueListModel, SectionsAreFlattenedWithHeaderRows)
+{
+    ValueListModel<Item> model([](const Item& item) { return item.name; });
+    model.setSections({{QStringLiteral("Today"), items(2)}, {QString(), items(1, 10)}, {QStringLiteral("Older"), items(3, 20)}});
+
+    // Today, 0, 1, 10, Older, 20, 21, 22
+    ASSERT_EQ(model.rowCount(), 8);
+    EXPECT_TRUE(model.hasHeaders());
+    EXPECT_EQ(model.valueCount(), 6);
+    const QList<RowKind> kinds = {RowKind::header, RowKind::value, RowKind::value, RowKind::value, RowKind::header,
+        RowKind::value, RowKind::value, RowKind::value};
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_EQ(model.rowKind(row), kinds.at(row)) << row;
+    }
+    EXPECT_EQ(model.data(model.index(0)).toString(), QStringLiteral("Today"));
+    EXPECT_EQ(model.data(model.index(3)).toString(), QStringLiteral("Item 10"));
+    EXPECT_EQ(model.value(0), nullptr);
+    EXPECT_EQ(model.value(5)->id, 20);
+    EXPECT_EQ(model.sectionOfRow(3), 1);
+    EXPECT_EQ(model.rowOfValue(2, 1), 6);
+    EXPECT_TRUE(model.isFirstInSection(1));
+    EXPECT_TRUE(model.isLastInSection(2));
+    EXPECT_TRUE(model.isFirstInSection(3) && model.isLastInSection(3));
+    EXPECT_FALSE(model.isLastInSection(6));
+    EXPECT_EQ(model.flags(model.index(4)), Qt::NoItemFlags);
+    EXPECT_TRUE(model.flags(model.index(5)).testFlag(Qt::ItemIsEnabled));
+    EXPECT_EQ(model.values().size(), 6);
+
+    model.setValue(4, {99});
+    EXPECT_EQ(model.value(4), nullptr) << "a header takes no value";
+}
+
+TEST(ListView, ResetKeepsTheScrollPositionAndCurrentRowOnlyWhenAsked)
+{
+    Fixture list;
+    list.model.setValues(items(5000));
+    list.show();
+    list.view.setCurrentIndex(list.model.index(2000));
+    list.view.verticalScrollBar()->setValue(44 * 1990);
+    QApplication::processEvents();
+    const int offset = list.view.verticalScrollBar()->value();
+    const int topRow = list.view.indexAt(QPoint(10, 10)).row();
+    ASSERT_GT(topRow, 1900);
+
+    QList<Item> reloaded = items(5000);
+    reloaded[2000].isFavourite = true;
+    list.model.setValues(reloaded, ScrollPosition::keep);
+    EXPECT_EQ(list.view.verticalScrollBar()->value(), offset);
+    EXPECT_EQ(list.view.currentIndex().row(), 2000);
+    QApplication::processEvents();
+    EXPECT_EQ(list.view.verticalScrollBar()->value(), offset) << "the batched layout does not move it later";
+    EXPECT_EQ(list.view.indexAt(QPoint(10, 10)).row(), topRow);
+
+    list.model.setValues(items(100), ScrollPosition::keep);
+    QApplication::processEvents();
+    EXPECT_EQ(list.view.verticalScrollBar()->value(), list.view.verticalScrollBar()->maximum())
+        << "a shorter list keeps what it can";
+
+    list.model.setValues(items(5000));
+    QApplication::processEvents();
+    EXPECT_EQ(list.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(ListView, HeartClickTogglesWithoutOpeningAndRowClickOpens)
+{
+    Fixture list;
+    list.model.setValues(items(20));
+    list.show();
+    QSignalSpy activated(&list.view, &ListView::rowActivated);
+    QSignalSpy buttons(&list.view, &ListView::rowButtonClicked);
+    QWidget* viewport = list.view.viewport();
+
+    const QRect row = list.view.visualRect(list.model.index(2));
+    const QRect content = list.contentOf(2);
+    const QPoint heart(content.right() - 13, row.center().y());
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, heart);
+    ASSERT_EQ(buttons.count(), 1);
+    EXPECT_EQ(buttons.first().at(0).toInt(), 2);
+    EXPECT_EQ(buttons.first().at(1).toInt(), heartButton);
+    EXPECT_EQ(activated.count(), 0);
+
+    // The space between the name and the heart opens the row.
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(content.right() - 60, row.center().y()));
+    ASSERT_EQ(activated.count(), 1);
+    EXPECT_EQ(activated.first().at(0).toInt(), 2);
+    EXPECT_EQ(buttons.count(), 1);
+
+    // Pressed on the heart, released on the name: neither.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, heart);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(content.left() + 10, row.center().y()));
+    EXPECT_EQ(buttons.count(), 1);
+    EXPECT_EQ(activated.count(), 1);
+
+    // Pressed on one row, released on another: neither.
+    QTest::mousePress(viewport, Qt::LeftButton, {}, list.centreOf(3));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, list.centreOf(5));
+    EXPECT_EQ(activated.count(), 1);
+
+    list.view.setFocus();
+    list.view.setCurrentIndex(list.model.index(4));
+    QTest::keyClick(&list.view, Qt::Key_Return);
+    ASSERT_EQ(activated.count(), 2);
+    EXPECT_EQ(activated.last().at(0).toInt(), 4);
+}
+
+TEST(ListView, HeaderRowsNeitherOpenNorTakeTheKeyboard)
+{
+    Fixture list;
+    list.model.setSections({{QStringLiteral("Today"), items(2)}, {QStringLiteral("Yesterday"), items(2, 10)}});
+    list.show();
+    QSignalSpy activated(&list.view, &ListView::rowActivated);
+    EXPECT_FALSE(list.view.uniformItemSizes());
+    EXPECT_NE(list.view.visualRect(list.model.index(0)).height(), list.view.visualRect(list.model.index(1)).height());
+
+    QTest::mouseClick(list.view.viewport(), Qt::LeftButton, {}, list.centreOf(3));
+    EXPECT_EQ(activated.count(), 0);
+
+    list.view.setFocus();
+    list.view.setCurrentIndex(list.model.index(2));
+    QTest::keyClick(&list.view, Qt::Key_Down);
+    EXPECT_EQ(list.view.currentIndex().row(), 4) << "the header of the second section is skipped";
+    QTest::keyClick(&list.view, Qt::Key_Up);
+    EXPECT_EQ(list.view.currentIndex().row(), 2);
+    QTest::keyClick(&list.view, Qt::Key_Home);
+    EXPECT_EQ(list.view.currentIndex().row(), 1);
+}
+
+TEST(ListView, GridShowsTwoColumnsOnAPadAndFollowsTheIdiomLive)
+{
+    IdiomGuard guard;
+    Device::setFixedIdiom(Idiom::phone);
+    Fixture list;
+    list.model.setValues(items(30));
+    list.view.resize(1000, 700);
+    list.show();
+    QSignalSpy styles(&list.view, &ListView::listStyleChanged);
+    EXPECT_EQ(list.view.listStyle(), ListStyle::insetGrouped);
+    EXPECT_EQ(list.view.columnCount(), 1);
+
+    Device::setFixedIdiom(Idiom::pad);
+    QApplication::processEvents();
+    ASSERT_EQ(styles.count(), 1);
+    EXPECT_EQ(list.view.listStyle(), ListStyle::grid);
+    EXPECT_EQ(list.view.columnCount(), 2);
+    const QRect first = list.view.visualRect(list.model.index(0));
+    const QRect second = list.view.visualRect(list.model.index(1));
+    const QRect third = list.view.visualRect(list.model.index(2));
+    EXPECT_EQ(first.top(), second.top());
+    EXPECT_LT(first.right(), second.left());
+    EXPECT_EQ(third.left(), first.left());
+    EXPECT_GT(third.top(), first.bottom() - 1);
+
+    // The cards: 12 points apart, 12 from the view's edges, equally wide.
+    QStyleOptionViewItem option;
+    option.widget = &list.view;
+    option.rect = first;
+    const QRect left = list.view.rowDelegate()->context(option, list.model.index(0)).background;
+    option.rect = second;
+    const QRect right = list.view.rowDelegate()->context(option, list.model.index(1)).background;
+    const QPoint leftInView = list.view.viewport()->mapTo(&list.view, left.topLeft());
+    EXPECT_EQ(leftInView.x(), 12);
+    EXPECT_EQ(right.left() - left.right() - 1, 12);
+    EXPECT_EQ(left.width(), right.width());
+
+    Device::setFixedIdiom(Idiom::phone);
+    QApplication::processEvents();
+    ASSERT_EQ(styles.count(), 2);
+    EXPECT_EQ(list.view.columnCount(), 1);
+    EXPECT_GT(list.view.visualRect(list.model.index(1)).top(), list.view.visualRect(list.model.index(0)).top());
+}
+
+TEST(Device, ReportsTheIdiomWhenTheMainWindowCrossesItsWidth)
+{
+    IdiomGuard guard;
+    Device::setFixedIdiom(std::nullopt);
+    QWidget window;
+    window.resize(600, 500);
+    Device::setMainWindow(&window);
+    QSignalSpy changes(Device::notifier(), &DeviceNotifier::idiomChanged);
+    window.show();
+    QApplication::processEvents();
+    window.resize(700, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(changes.count(), 0);
+    window.resize(Device::padMinimumWidth, 500);
+    QApplication::processEvents();
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.last().at(0).value<Idiom>(), Idiom::pad);
+    window.resize(Device::padMinimumWidth + 200, 500);
+    QApplication::processEvents();
+    EXPECT_EQ(changes.count(), 1);
+    window.resize(Device::padMinimumWidth - 1, 500);
+    QApplication::processEvents();
+    ASSERT_EQ(changes.count(), 2);
+    EXPECT_EQ(Device::idiom(), Idiom::phone);
+}
