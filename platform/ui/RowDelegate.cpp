@@ -1,6 +1,8 @@
 #include "platform/ui/RowDelegate.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/ListView.h"
+#include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/ValueListModel.h"
 
@@ -21,7 +23,6 @@ constexpr int gridColumnHalfGap = 6;  // half of the 12 points between grid colu
 constexpr int headerBottomSpacing = 7;
 constexpr int sectionSpacing = 24;    // above every header but the first, in lists
 constexpr int gridSectionSpacing = 14;
-constexpr int focusRingWidth = 2;
 
 bool isHeader(const QModelIndex& index)
 {
@@ -40,7 +41,7 @@ QPainterPath sectionPiece(const QRectF& rect, qreal radius, bool roundTop, bool 
 {
     QPainterPath path;
     path.setFillRule(Qt::WindingFill);
-    path.addRoundedRect(rect, radius, radius);
+    path.addPath(continuousRoundedRect(rect, radius));
     if (!roundTop) {
         path.addRect(QRectF(rect.left(), rect.top(), rect.width(), std::min(radius, rect.height() / 2)));
     }
@@ -193,7 +194,7 @@ void RowDelegate::paintBackground(QPainter& painter, const RowContext& context, 
         painter.fillPath(shape, Theme::cellBackground());
         break;
     case ListStyle::grid:
-        shape.addRoundedRect(QRectF(area), gridCardRadius, gridCardRadius);
+        shape = continuousRoundedRect(QRectF(area), gridCardRadius);
         painter.fillPath(shape, Theme::secondaryBackground());
         break;
     }
@@ -207,13 +208,8 @@ void RowDelegate::paintBackground(QPainter& painter, const RowContext& context, 
         painter.fillRect(QRect(left, area.bottom(), area.right() + 1 - left, 1), Theme::separator());
     }
     if (context.focused) {
-        QPen ring(Theme::accent(), focusRingWidth);
-        painter.setPen(ring);
-        painter.setBrush(Qt::NoBrush);
-        const qreal inset = focusRingWidth / 2.0;
-        const qreal radius = context.style == ListStyle::grid ? gridCardRadius : cardRadius / 2.0;
-        painter.drawRoundedRect(QRectF(area).adjusted(inset, inset, -inset, -inset), radius, radius);
-        painter.setPen(Qt::NoPen);
+        paintFocusRing(painter, context.view, QRectF(area),
+            context.style == ListStyle::grid ? gridCardRadius : cardRadius / 2.0);
     }
 }
 
@@ -382,14 +378,9 @@ void RowDelegate::paintSymbolGlyph(QPainter& painter, const QRect& rect, const Q
 void RowDelegate::paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
     const QColor& stroke)
 {
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, radius, radius);
+    painter.fillPath(continuousRoundedRect(rect, radius), fill);
     if (stroke.isValid()) {
-        painter.setPen(QPen(stroke, 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
-        painter.setPen(Qt::NoPen);
+        painter.strokePath(continuousRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5), QPen(stroke, 1));
     }
 }
 

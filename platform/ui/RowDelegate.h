@@ -133,7 +133,7 @@ protected:
     void paintImage(QPainter& painter, const RowContext& context, const QModelIndex& index, const QUrl& url,
         const QRect& box, const QString& placeholderSymbol, const QColor& placeholderColor,
         int placeholderPixelSize) const;
-    /// A rounded rectangle filled with `fill`, optionally stroked (1 point) with `stroke`.
+    /// A rounded rectangle (continuous corners) filled with `fill`, optionally stroked (1 point) with `stroke`.
     static void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
         const QColor& stroke = {});
 

@@ -96,9 +96,7 @@ QColor Theme::cellBackground() { return dark() ? QColor(28, 28, 30) : QColor(255
 QColor Theme::primaryText() { return dark() ? QColor(255, 255, 255) : QColor(0, 0, 0); }
 QColor Theme::secondaryText() { return dark() ? QColor(152, 152, 159) : QColor(138, 138, 142); }
 QColor Theme::separator() { return dark() ? QColor(56, 56, 58) : QColor(198, 198, 200); }
-QColor Theme::tertiaryText() { return dark() ? QColor(235, 235, 245, 77) : QColor(60, 60, 67, 77); }
 QColor Theme::secondaryFill() { return dark() ? QColor(120, 120, 128, 82) : QColor(120, 120, 128, 41); }
-QColor Theme::secondaryBackground() { return dark() ? QColor(28, 28, 30) : QColor(242, 242, 247); }
 QColor Theme::fill() { return dark() ? QColor(57, 57, 61) : QColor(233, 233, 235); }
 QColor Theme::barBackground() { return dark() ? QColor(22, 22, 23) : QColor(249, 249, 249); }
 QColor Theme::destructive() { return dark() ? QColor(255, 69, 58) : QColor(255, 59, 48); }

@@ -42,11 +42,9 @@ public:
     static QColor cellBackground();      // form rows, cards, sheets
     static QColor primaryText();
     static QColor secondaryText();
-    static QColor tertiaryText();        // captions under a title
     static QColor separator();
     static QColor fill();                // neutral control fill (switch track off, bordered buttons)
     static QColor secondaryFill();       // translucent fill of badges and capsules
-    static QColor secondaryBackground(); // cards on a screen's background
     static QColor barBackground();       // title and tab bars
     static QColor destructive();         // red
     static QColor scrim();               // dimming behind sheets and alerts
