@@ -137,6 +137,13 @@ bool ImageCache::isLoadable(const QUrl& url)
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+QRectF ImageCache::fitted(QSize size, const QRectF& box)
+{
+    const QSizeF scaled = QSizeF(size).scaled(box.size(), Qt::KeepAspectRatio);
+    return {box.left() + (box.width() - scaled.width()) / 2, box.top() + (box.height() - scaled.height()) / 2,
+        scaled.width(), scaled.height()};
+}
+
 const ImageCache::Image* ImageCache::find(const QUrl& url, QSize size) const
 {
     return memory_.object(memoryKey(url.toString(), size));

@@ -22,6 +22,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QSet>
 #include <QSize>
 #include <QUrl>
@@ -67,6 +68,8 @@ public:
     bool hasFailed(const QUrl& url) const { return failed_.contains(url.toString()); }
     /// Whether a load of `url` is queued or under way.
     bool isLoading(const QUrl& url) const { return loads_.contains(url.toString()); }
+    /// Where an image of `size` goes inside `box`: as large as fits, aspect ratio kept, centred.
+    static QRectF fitted(QSize size, const QRectF& box);
     /// Milliseconds on the cache's clock.
     qint64 elapsedMs() const { return clock_.elapsed(); }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/RowDelegate.h"
 
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/ImageCache.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
@@ -402,9 +403,7 @@ void RowDelegate::paintImage(QPainter& painter, const RowContext& context, const
     if (!shown || shown->image.isNull()) {
         return;
     }
-    const QSizeF fitted = QSizeF(shown->image.size()).scaled(QSizeF(box.size()), Qt::KeepAspectRatio);
-    const QRectF target(box.left() + (box.width() - fitted.width()) / 2, box.top() + (box.height() - fitted.height()) / 2,
-        fitted.width(), fitted.height());
+    const QRectF target = ImageCache::fitted(shown->image.size(), box);
     const qreal saved = painter.opacity();
     painter.setOpacity(saved * opacity);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
