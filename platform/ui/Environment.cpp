@@ -37,6 +37,16 @@ void Environment::setLocale(const QLocale& locale)
     emit localeChanged();
 }
 
+platform::Clock& Environment::clock() const
+{
+    return clock_ != nullptr ? *clock_ : platform::Clock::system();
+}
+
+void Environment::setClock(platform::Clock* clock)
+{
+    clock_ = clock;
+}
+
 bool Environment::isOpenableURL(const QUrl& url)
 {
     if (!url.isValid()) {

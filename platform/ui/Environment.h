@@ -1,6 +1,7 @@
 #pragma once
 // Values a window hands down to every widget inside it: the interface locale, the colour scheme, the
-// action that opens a URL, and the dismiss action of the presentation a widget sits in.
+// action that opens a URL, the clock of its timers, and the dismiss action of the presentation a widget
+// sits in.
 //
 // Threading: main thread only. Signals are emitted synchronously from the setters.
 //
@@ -8,6 +9,7 @@
 // the parent chain (presented sheets, covers and alerts sit inside the window, so they find it too).
 // Widgets outside any window get a process-wide default with the system locale.
 
+#include "platform/async/Clock.h"
 #include "platform/ui/Theme.h"
 
 #include <QLocale>
@@ -53,6 +55,10 @@ public:
     ImageCache* imageCache();
     /// Replaces it (tests); not owned.
     void setImageCache(ImageCache* cache);
+    /// The clock that the window's timers wait on: the real one unless a test set another.
+    platform::Clock& clock() const;
+    /// Sets the clock (tests: a ManualClock that outlives the window); null restores the real one.
+    void setClock(platform::Clock* clock);
 
     /// The user's dismissal of the sheet, cover or alert that holds `widget`; else pops the navigation
     /// stack page that holds it. Does nothing outside both. Returns whether something was dismissed.
@@ -67,6 +73,7 @@ private:
     QLocale locale_;
     UrlOpener opener_;
     QPointer<ImageCache> imageCache_;
+    platform::Clock* clock_ = nullptr;
 };
 
 } // namespace platform::ui

@@ -1,7 +1,10 @@
 #include "platform/ui/FileImporter.h"
 
+#include "platform/ui/Theme.h"
+
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSplitter>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -99,6 +102,14 @@ void FileImporter::setPresented(bool presented)
     dialog->setDirectory(lastFolder_.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
                                                : lastFolder_);
     dialog->setWindowModality(Qt::WindowModal);
+    // Qt's own dialog (when the desktop has none): names only, in a smaller text than the interface's
+    // body, so that long file names are not cut into columns.
+    dialog->setViewMode(QFileDialog::List);
+    dialog->setFont(Theme::font(TextStyle::subheadline));
+    dialog->resize(720, 480);
+    if (auto* splitter = dialog->findChild<QSplitter*>(QStringLiteral("splitter"))) {
+        splitter->setSizes({170, 550}); // room for the places' names
+    }
     // Both Qt's own dialog and the desktop's report filesSelected; Qt's own never reports urlsSelected.
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList& files) {
         QList<QUrl> urls;
