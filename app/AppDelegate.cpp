@@ -3,13 +3,45 @@
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/notifications/UserNotificationCenter.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+/// A tap brings the program forward, whether or not it opens a channel.
+void bringApplicationForward()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && !window->parentWidget()) {
+            window->raise();
+            window->activateWindow();
+        }
+    }
+}
+
+} // namespace
 
 std::optional<AppDelegate::NotificationPayload> AppDelegate::pendingNotificationPayload;
 
-AppDelegate::AppDelegate(platform::UserDefaults& standard) : standard(standard) {}
+AppDelegate::AppDelegate(platform::UserDefaults& standard,
+                         platform::notifications::UserNotificationCenter* notificationCenter)
+    : standard(standard), notificationCenter(notificationCenter)
+{
+}
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
+    if (notificationCenter) {
+        notificationCenter->setResponseHandler([this](const QVariantMap& userInfo, const std::function<void()>& completion) {
+            bringApplicationForward();
+            didReceiveNotificationResponse(userInfo, completion);
+        });
+        // No presentation in the foreground: a reminder due while the window is active is not shown.
+        notificationCenter->setForegroundCheck([] { return QApplication::applicationState() == Qt::ApplicationActive; });
+        notificationCenter->start();
+    }
     const std::optional<QString> code = standard.stringForKey(PreferenceKey::appLanguageCode);
     if (code && !code->isEmpty()) {
         standard.setStringList(PreferenceKey::appleLanguages, {*code});

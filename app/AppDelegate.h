@@ -11,6 +11,9 @@
 namespace platform {
 class UserDefaults;
 }
+namespace platform::notifications {
+class UserNotificationCenter;
+}
 
 /// Posted on the default center when a reminder or the guide asks to play a channel; user info
 /// "streamUrl" and "channelName" (texts).
@@ -26,10 +29,14 @@ public:
     /// The last usable tap, held until the main screen takes it. Main thread only.
     static std::optional<NotificationPayload> pendingNotificationPayload;
 
-    /// `standard` is the program's user-defaults store (tests hand in their own).
-    explicit AppDelegate(platform::UserDefaults& standard);
+    /// `standard` is the program's user-defaults store, `notificationCenter` the center whose taps
+    /// it handles (tests hand in their own; none: no taps).
+    explicit AppDelegate(platform::UserDefaults& standard,
+                         platform::notifications::UserNotificationCenter* notificationCenter = nullptr);
 
-    /// Copies a stored, non-empty "appLanguageCode" into the preferred-language list. Always true.
+    /// Becomes the notification center's delegate and lets it deliver (reminders missed while the
+    /// program was closed come now); copies a stored, non-empty "appLanguageCode" into the
+    /// preferred-language list. Always true.
     bool applicationDidFinishLaunching();
 
     /// A tap on a delivered notification: with a text "streamUrl" that is not empty and a text
@@ -39,6 +46,7 @@ public:
 
 private:
     platform::UserDefaults& standard;
+    platform::notifications::UserNotificationCenter* notificationCenter;
 };
 
 /// The (streamUrl, channelName) pair of a notice's user info; none unless both are texts and the

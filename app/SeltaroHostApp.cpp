@@ -22,9 +22,9 @@
 using namespace platform::ui;
 
 SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults,
-                               QWidget* parent)
+                               QWidget* parent, platform::notifications::UserNotificationCenter* notificationCenter)
     : QWidget(parent),
-      appDelegate(std::make_unique<AppDelegate>(standardDefaults)),
+      appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter)),
       makeDependencies_(std::move(makeDependencies)),
       environment_(new Environment(this))
 {

@@ -20,6 +20,9 @@
 
 class PreferencesRepository;
 
+namespace platform::notifications {
+class UserNotificationCenter;
+}
 namespace platform::ui {
 class DeferredSync;
 class Environment;
@@ -30,7 +33,9 @@ public:
     /// Builds the container in the given documents directory; throws on failure.
     using DependencyBuilder = std::function<AppDependencies(const QString& documentsDirectory)>;
 
-    SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr);
+    /// Taps on the notifications of `notificationCenter` open their channel (none: no taps).
+    SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr,
+                   platform::notifications::UserNotificationCenter* notificationCenter = nullptr);
     ~SeltaroHostApp() override;
 
     /// The launch callback, then the root view; call once, before showing the window.

@@ -1,6 +1,7 @@
 #include "app/AppFactory.h"
 #include "app/SeltaroHostApp.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Theme.h"
 
@@ -36,7 +37,8 @@ int main(int argc, char* argv[])
     }
 
     platform::ui::Theme::apply(application, platform::ui::Theme::systemColorScheme());
-    SeltaroHostApp host(AppFactory::makeDependencies, platform::UserDefaults::standard());
+    SeltaroHostApp host(AppFactory::makeDependencies, platform::UserDefaults::standard(), nullptr,
+                        &platform::notifications::UserNotificationCenter::current());
     Device::setMainWindow(&host);
     host.resize(420, 820);
     host.launch();

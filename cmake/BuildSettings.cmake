@@ -1,6 +1,6 @@
 # Build settings: one generated header. Empty values switch the feature off; no secret is committed.
 set(VEXA_WEB_HOST "vexa.example" CACHE STRING "Host of the share links")
-set(VEXA_GUIDE_HOST "https://epg.vexa.example" CACHE STRING "Host of the country guide catalogue")
+set(VEXA_GUIDE_HOST "epg.vexa.example" CACHE STRING "Host name (no scheme) of the country guide files")
 set(VEXA_HELP_URL_EN "https://vexa.example/help" CACHE STRING "Help page (English)")
 set(VEXA_HELP_URL_RU "https://vexa.example/ru/help" CACHE STRING "Help page (Russian)")
 set(VEXA_TERMS_URL_EN "https://vexa.example/terms" CACHE STRING "Terms page (English)")

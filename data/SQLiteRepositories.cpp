@@ -353,6 +353,14 @@ QCoro::Task<void> SQLiteRepositories::updateSource(TeleProgramSource source)
     co_await platform::runInBackground(std::move(work));
 }
 
+QCoro::Task<void> SQLiteRepositories::updateSourceCount(qint64 id, qint64 count)
+{
+    auto work = [store = store, id, count] {
+        store->execute(QStringLiteral("UPDATE Teleprogram SET ChannelCount = ? WHERE Id = ?;"), {count, id});
+    };
+    co_await platform::runInBackground(std::move(work));
+}
+
 QCoro::Task<void> SQLiteRepositories::deleteSource(TeleProgramSource source)
 {
     auto work = [store = store, id = source.id] {

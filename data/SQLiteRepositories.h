@@ -46,6 +46,7 @@ public:
     QCoro::Task<QList<TeleProgramSource>> fetchSources() override;
     QCoro::Task<qint64> insertSource(TeleProgramSource source) override;
     QCoro::Task<void> updateSource(TeleProgramSource source) override;
+    QCoro::Task<void> updateSourceCount(qint64 id, qint64 count) override;
     QCoro::Task<void> deleteSource(TeleProgramSource source) override;
 
     /// Runs a channel query and maps its rows, in order. Synchronous, on the calling thread.

@@ -14,6 +14,7 @@
 #include <QSaveFile>
 #include <QUrl>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -80,30 +81,49 @@ QString counts(const TvProgram& program)
 } // namespace
 
 TeleprogramService::TeleprogramService(std::shared_ptr<NetworkClient> networkClient, std::shared_ptr<EPGParsing> parser,
-                                       qint64 inflateLimit)
-    : networkClient(std::move(networkClient)), parser(std::move(parser)), inflateLimit(inflateLimit)
+                                       qint64 inflateLimit, MemoryLimits memoryLimits)
+    : networkClient(std::move(networkClient)),
+      parser(std::move(parser)),
+      inflateLimit(inflateLimit),
+      memoryLimits(memoryLimits)
 {
 }
 
 QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCallback progress,
                                                        DownloadedCallback downloaded, ByteCountCallback byteCount)
 {
+    return load(std::move(url), CachePolicy::useCopies, std::move(progress), std::move(downloaded),
+                std::move(byteCount));
+}
+
+QCoro::Task<TvProgram> TeleprogramService::reloadProgram(QString url)
+{
+    return load(std::move(url), CachePolicy::reload, {}, {}, {});
+}
+
+QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy, ProgressCallback progress,
+                                                DownloadedCallback downloaded, ByteCountCallback byteCount)
+{
     net::writeConsoleLine(QStringLiteral("[EPG] Загрузка: ") + url);
     const double now = currentSeconds();
 
-    if (std::optional<CachedEPG> copy = memoryCopy(url); copy && isFresh(copy->cachedAt, now)) {
-        net::writeConsoleLine(QStringLiteral("[EPG] Из кэша (память): %1, %2").arg(url, counts(copy->program)));
-        co_return std::move(copy->program);
-    }
-    if (auto file = co_await readDiskCacheInBackground(url)) {
-        net::writeConsoleLine(
-            QStringLiteral("[EPG] Из кэша (диск, после перезапуска): %1, %2").arg(url, counts(file->first)));
-        storeInMemory(url, file->first, file->second);
-        co_return std::move(file->first);
+    if (policy == CachePolicy::useCopies) {
+        if (std::optional<CachedEPG> copy = memoryCopy(url); copy && isFresh(copy->cachedAt, now)) {
+            net::writeConsoleLine(QStringLiteral("[EPG] Из кэша (память): %1, %2").arg(url, counts(copy->program)));
+            co_return std::move(copy->program);
+        }
+        if (auto file = co_await readDiskCacheInBackground(url)) {
+            net::writeConsoleLine(
+                QStringLiteral("[EPG] Из кэша (диск, после перезапуска): %1, %2").arg(url, counts(file->first)));
+            storeInMemory(url, file->first, file->second);
+            co_return std::move(file->first);
+        }
     }
 
     const QUrl address(url, QUrl::StrictMode);
-    if (url.isEmpty() || !address.isValid()) {
+    // Guides come from web servers only: the network client's file addresses are for playlists.
+    const bool isWebAddress = address.scheme() == u"http" || address.scheme() == u"https";
+    if (url.isEmpty() || !address.isValid() || !isWebAddress) {
         net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + url);
         throw DomainError::validation(QStringLiteral("Invalid epg url"));
     }
@@ -128,8 +148,13 @@ QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCall
         downloadError = std::current_exception();
     }
     if (downloadError) {
-        // Fallback A: any memory copy, else a fresh file that another load wrote meanwhile.
+        // Fallback A: any memory copy, else a fresh file that another load wrote meanwhile. A reload
+        // answers its failure: the caller keeps what it had and counts the failure.
         const QString reason = describe(downloadError);
+        if (policy == CachePolicy::reload) {
+            net::writeConsoleLine(QStringLiteral("[EPG] Ошибка загрузки/распаковки: %1 — %2").arg(url, reason));
+            std::rethrow_exception(downloadError);
+        }
         if (std::optional<CachedEPG> copy = memoryCopy(url)) {
             net::writeConsoleLine(
                 QStringLiteral("[EPG] Сеть недоступна, открыта старая версия: %1 — %2").arg(url, reason));
@@ -156,7 +181,7 @@ QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCall
     if (parseError) {
         // Fallback B: any memory copy; the file cache is not consulted.
         const QString reason = describe(parseError);
-        if (std::optional<CachedEPG> copy = memoryCopy(url)) {
+        if (std::optional<CachedEPG> copy = policy == CachePolicy::useCopies ? memoryCopy(url) : std::nullopt) {
             net::writeConsoleLine(
                 QStringLiteral("[EPG] Ошибка разбора, открыта старая версия: %1 — %2").arg(url, reason));
             co_return std::move(copy->program);
@@ -261,8 +286,54 @@ void TeleprogramService::writeDiskCache(const QString& url, const QString& text,
 
 void TeleprogramService::storeInMemory(const QString& url, TvProgram program, double cachedAt)
 {
+    const qint64 size = parsedSize(program);
     std::lock_guard guard(cacheLock);
-    cache.insert(url, CachedEPG{std::move(program), cachedAt});
+    cache.insert(url, CachedEPG{std::move(program), cachedAt, size, ++useCounter});
+    qint64 total = 0;
+    for (const CachedEPG& entry : std::as_const(cache)) {
+        total += entry.parsedSize;
+    }
+    while (cache.size() > 1 && (cache.size() > memoryLimits.maximumGuides || total > memoryLimits.maximumParsedBytes)) {
+        auto oldest = cache.begin();
+        for (auto it = cache.begin(); it != cache.end(); ++it) {
+            if (it->lastUse < oldest->lastUse) {
+                oldest = it;
+            }
+        }
+        total -= oldest->parsedSize;
+        cache.erase(oldest);
+    }
+}
+
+QStringList TeleprogramService::memoryCacheKeys() const
+{
+    std::lock_guard guard(cacheLock);
+    QList<std::pair<quint64, QString>> uses;
+    for (auto it = cache.cbegin(); it != cache.cend(); ++it) {
+        uses.append({it->lastUse, it.key()});
+    }
+    std::sort(uses.begin(), uses.end());
+    QStringList keys;
+    for (const auto& [use, key] : uses) {
+        keys.append(key);
+    }
+    return keys;
+}
+
+qint64 TeleprogramService::parsedSize(const TvProgram& program)
+{
+    // Characters plus a string header each; close enough to bound the cache, cheap to count.
+    constexpr qint64 stringHeader = 24;
+    auto text = [](const QString& value) { return value.isEmpty() ? 0 : stringHeader + qint64(value.size()) * 2; };
+    qint64 size = qint64(program.channels.size()) * qint64(sizeof(TvChannelItem)) +
+                  qint64(program.programs.size()) * qint64(sizeof(TvProgramItem));
+    for (const TvChannelItem& channel : program.channels) {
+        size += text(channel.id) + text(channel.displayName) + text(channel.url) + text(channel.icon);
+    }
+    for (const TvProgramItem& item : program.programs) {
+        size += text(item.channelId) + text(item.title) + text(item.description) + text(item.category) + text(item.icon);
+    }
+    return size;
 }
 
 QString TeleprogramService::epgCacheFileName(const QString& url)
@@ -289,13 +360,14 @@ QString TeleprogramService::gunzipText(QByteArrayView data) const
     return QString::fromLatin1(bytes);
 }
 
-std::optional<TeleprogramService::CachedEPG> TeleprogramService::memoryCopy(const QString& url) const
+std::optional<TeleprogramService::CachedEPG> TeleprogramService::memoryCopy(const QString& url)
 {
     std::lock_guard guard(cacheLock);
-    const auto found = cache.constFind(url);
-    if (found == cache.constEnd()) {
+    const auto found = cache.find(url);
+    if (found == cache.end()) {
         return std::nullopt;
     }
+    found->lastUse = ++useCounter;
     return *found;
 }
 

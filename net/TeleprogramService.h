@@ -6,6 +6,9 @@
 // there, and the callbacks run there. Unpacking, decoding, parsing and the file cache run on the
 // shared pool. The memory cache is guarded by a lock that is never held across any of that work;
 // invalidateProgram and the cache operations may be called from any thread.
+// The memory cache holds at most `maximumGuides` guides and about `maximumParsedBytes` of parsed
+// guides (the newest is always kept); the least recently used leave first. Several guides of a few
+// hundred megabytes each would otherwise stay in memory for the program's life.
 // The service must outlive its running loads (the container keeps it for the program's life).
 
 #include "core/EPGParsing.h"
@@ -16,12 +19,19 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+
+/// The bounds of the guide service's memory cache.
+struct GuideMemoryLimits {
+    qsizetype maximumGuides = 3;
+    qint64 maximumParsedBytes = qint64(1) << 30;
+};
 
 class TeleprogramService {
 public:
@@ -34,8 +44,10 @@ public:
     /// Unpacked guides may not grow beyond this many bytes.
     static constexpr qint64 defaultInflateLimit = qint64(2) << 30;
 
+    using MemoryLimits = GuideMemoryLimits;
+
     TeleprogramService(std::shared_ptr<NetworkClient> networkClient, std::shared_ptr<EPGParsing> parser,
-                       qint64 inflateLimit = defaultInflateLimit);
+                       qint64 inflateLimit = defaultInflateLimit, MemoryLimits memoryLimits = {});
 
     /// The guide at `url` (the text as given is the cache key). With a progress or byte-count
     /// callback the download is streamed; `downloaded` is called once the bytes are in, before
@@ -43,6 +55,11 @@ public:
     /// DomainError::parsing for unpacking, decoding and parsing, unless an older copy answers.
     QCoro::Task<TvProgram> loadProgram(QString url, ProgressCallback progress = {},
                                        DownloadedCallback downloaded = {}, ByteCountCallback byteCount = {});
+
+    /// Downloads, unpacks and parses the guide at `url` whatever the caches hold, and only then
+    /// replaces its memory and disk copies. A failure throws as loadProgram does, without falling
+    /// back to a copy, and leaves both copies as they were.
+    QCoro::Task<TvProgram> reloadProgram(QString url);
 
     /// Forgets the memory copy of exactly `url` and deletes its cache file. Never fails.
     void invalidateProgram(const QString& url);
@@ -56,7 +73,13 @@ public:
     std::optional<std::pair<TvProgram, double>> readDiskCache(const QString& url) const;
     /// Writes the cache file of `url` (atomically: a temporary file renamed); failures are ignored.
     static void writeDiskCache(const QString& url, const QString& text, double savedAt);
+    /// Puts the copy in memory as the most recently used, then drops the least recently used copies
+    /// beyond the limits.
     void storeInMemory(const QString& url, TvProgram program, double cachedAt);
+    /// The URL texts held in memory, least recently used first.
+    QStringList memoryCacheKeys() const;
+    /// The estimated memory of a parsed guide.
+    static qint64 parsedSize(const TvProgram& program);
     /// The 64-bit djb2 hash of the UTF-8 bytes of `url`, in lowercase hexadecimal.
     static QString epgCacheFileName(const QString& url);
     static bool isGzip(QByteArrayView data);
@@ -67,15 +90,23 @@ private:
     struct CachedEPG {
         TvProgram program;
         double cachedAt = 0;
+        qint64 parsedSize = 0;
+        quint64 lastUse = 0;
     };
+    enum class CachePolicy { useCopies, reload };
 
-    std::optional<CachedEPG> memoryCopy(const QString& url) const;
+    QCoro::Task<TvProgram> load(QString url, CachePolicy policy, ProgressCallback progress,
+                                DownloadedCallback downloaded, ByteCountCallback byteCount);
+    /// The memory copy of `url`, which counts as a use.
+    std::optional<CachedEPG> memoryCopy(const QString& url);
     QCoro::Task<std::optional<std::pair<TvProgram, double>>> readDiskCacheInBackground(QString url) const;
     QString unpackedText(const QString& url, const QByteArray& data) const;
 
     QHash<QString, CachedEPG> cache; // guarded by cacheLock
+    quint64 useCounter = 0;          // guarded by cacheLock
     std::shared_ptr<NetworkClient> networkClient;
     std::shared_ptr<EPGParsing> parser;
     qint64 inflateLimit;
+    MemoryLimits memoryLimits;
     mutable std::mutex cacheLock;
 };

@@ -344,11 +344,13 @@ TEST_F(Repositories, InsertSourceOfAStoredLinkReturnsZeroAndChangesNothing)
     EXPECT_EQ(sources[0], (TeleProgramSource{first, 0, QStringLiteral("http://g"), QStringLiteral("Guide"), 40}));
 }
 
-TEST_F(Repositories, UpdateAndDeleteSource)
+TEST_F(Repositories, UpdateCountOnlyAndDeleteSource)
 {
     const qint64 id = waitForTask(repositories.insertSource(TeleProgramSource{0, 0, QStringLiteral("http://g"), QStringLiteral("Guide"), 40}));
     waitForTask(repositories.updateSource(TeleProgramSource{id, 5, QStringLiteral("http://changed"), QStringLiteral("New"), 41}));
     EXPECT_EQ(waitForTask(repositories.fetchSources()), (QList<TeleProgramSource>{{id, 0, QStringLiteral("http://g"), QStringLiteral("New"), 41}}));
+    waitForTask(repositories.updateSourceCount(id, 7));
+    EXPECT_EQ(waitForTask(repositories.fetchSources()), (QList<TeleProgramSource>{{id, 0, QStringLiteral("http://g"), QStringLiteral("New"), 7}}));
     waitForTask(repositories.deleteSource(TeleProgramSource{id, 0, QString(), QString(), 0}));
     EXPECT_TRUE(waitForTask(repositories.fetchSources()).isEmpty());
 }

@@ -1,0 +1,408 @@
+#include "guide/EPGViewModel.h"
+
+#include "app/AnalyticsService.h"
+#include "core/ChannelRepository.h"
+#include "core/TeleProgramRepository.h"
+#include "guide/GuideChannelIndex.h"
+#include "net/ConsoleLine.h"
+#include "net/TeleprogramService.h"
+#include "platform/async/Background.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Redaction.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+
+const QString epgTable = QStringLiteral("EPG");
+const QString urlParameter = QStringLiteral("url");
+// Posted by the playlist library whenever stored channels change.
+const QString playlistContentsDidChangeName = QStringLiteral("playlistContentsDidChange");
+
+QString describe(const std::exception& error)
+{
+    // DomainError and NetworkError both answer their message.
+    return QString::fromUtf8(error.what());
+}
+
+/// Guide addresses often carry a user name and password: every line goes through the redaction.
+void writeConsoleLine(const QString& line)
+{
+    net::writeConsoleLine(platform::redactedUrl(line));
+}
+
+bool parsesAsUrl(const QString& text)
+{
+    return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
+}
+
+} // namespace
+
+EPGViewModel::EPGViewModel(std::shared_ptr<TeleProgramRepository> repository,
+                           std::shared_ptr<TeleprogramService> teleprogramService,
+                           std::shared_ptr<ChannelRepository> channelRepository,
+                           std::shared_ptr<AnalyticsService> analytics, QObject* parent)
+    : QObject(parent),
+      repository_(std::move(repository)),
+      teleprogramService_(std::move(teleprogramService)),
+      channelRepository_(std::move(channelRepository)),
+      analytics_(std::move(analytics))
+{
+    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChangeName, this,
+                                                              [this](const platform::Notification&) {
+                                                                  channelIndex_.reset();
+                                                                  ++channelsGeneration_;
+                                                              });
+}
+
+EPGViewModel::~EPGViewModel() = default;
+
+void EPGViewModel::setErrorText(const QString& text)
+{
+    if (errorText_ != text) {
+        errorText_ = text;
+        emit errorTextChanged();
+    }
+}
+
+QCoro::Task<void> EPGViewModel::loadSourcesIfNeeded()
+{
+    if (!sources_.isEmpty()) {
+        co_return;
+    }
+    QPointer<EPGViewModel> self(this);
+    setIsLoading(true);
+    auto repository = repository_;
+    try {
+        QList<TeleProgramSource> fetched = co_await repository->fetchSources();
+        if (self) {
+            setSources(std::move(fetched));
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            setErrorText(describe(error));
+        }
+    }
+    if (self) {
+        setIsLoading(false);
+    }
+}
+
+QCoro::Task<void> EPGViewModel::reloadSourcesQuietly()
+{
+    QPointer<EPGViewModel> self(this);
+    auto repository = repository_;
+    try {
+        QList<TeleProgramSource> fetched = co_await repository->fetchSources();
+        if (self) {
+            setSources(std::move(fetched));
+        }
+    } catch (const std::exception& error) {
+        if (self) {
+            setErrorText(describe(error));
+        }
+    }
+}
+
+QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
+{
+    if (isAdding_) {
+        co_return false;
+    }
+    const QString shownUrl = platform::redactedUrl(urlText);
+    if (!parsesAsUrl(urlText)) {
+        analytics_->logEvent(QStringLiteral("problem_teleprogram"), urlParameter, shownUrl);
+        setErrorText(platform::localizedString(QStringLiteral("epg.error.invalid_url"), epgTable, locale_));
+        writeConsoleLine(QStringLiteral("[EPG] Добавление: неверный URL — ") + urlText);
+        co_return false;
+    }
+
+    QPointer<EPGViewModel> self(this);
+    isAdding_ = true;
+    resetDownloadProgress();
+    auto service = teleprogramService_;
+    auto repository = repository_;
+    auto analytics = analytics_;
+    // The service may call these from another context: each change is queued to this object on
+    // the main thread, and dropped once the view model is gone.
+    auto onMainThread = [self](auto change) {
+        if (self) {
+            QMetaObject::invokeMethod(self.data(), [self, change] {
+                if (self) {
+                    change(*self);
+                }
+            }, Qt::QueuedConnection);
+        }
+    };
+    auto progress = [onMainThread](double fraction) {
+        onMainThread([fraction](EPGViewModel& model) {
+            model.setDownloadProgress(fraction);
+            model.setDownloadedBytes(std::nullopt);
+        });
+    };
+    auto downloaded = [onMainThread] {
+        onMainThread([](EPGViewModel& model) {
+            model.setDownloadProgress(std::nullopt);
+            model.setDownloadedBytes(std::nullopt);
+            model.setIsProcessing(true);
+        });
+    };
+    auto byteCount = [onMainThread](qint64 bytes) {
+        onMainThread([bytes](EPGViewModel& model) { model.setDownloadedBytes(bytes); });
+    };
+
+    std::optional<QString> failure;
+    qint64 channelCount = 0;
+    bool isNewSource = false;
+    try {
+        const TvProgram program = co_await service->loadProgram(urlText, progress, downloaded, byteCount);
+        channelCount = program.channels.size();
+        const qint64 id = co_await repository->insertSource(TeleProgramSource{0, 0, urlText, name, channelCount});
+        // The store answers 0 for a link it already holds: the source is listed, but nothing new was added.
+        isNewSource = id != 0;
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (failure) {
+        analytics->logEvent(QStringLiteral("problem_teleprogram"), urlParameter, shownUrl);
+        setErrorText(*failure);
+        writeConsoleLine(QStringLiteral("[EPG] Добавление не удалось: %1 — %2").arg(urlText, *failure));
+        resetDownloadProgress();
+        isAdding_ = false;
+        co_return false;
+    }
+    if (isNewSource) {
+        analytics->logEvent(QStringLiteral("add_teleprogram"), urlParameter, shownUrl);
+        writeConsoleLine(QStringLiteral("[EPG] Источник добавлен: «%1», URL: %2, каналов: %3")
+                             .arg(name, urlText)
+                             .arg(channelCount));
+    }
+    co_await reloadSourcesQuietly();
+    if (!self) {
+        co_return true;
+    }
+    resetDownloadProgress();
+    isAdding_ = false;
+    co_return true;
+}
+
+QCoro::Task<void> EPGViewModel::renameSource(TeleProgramSource source, QString newName)
+{
+    QPointer<EPGViewModel> self(this);
+    auto repository = repository_;
+    auto analytics = analytics_;
+    source.name = std::move(newName);
+    std::optional<QString> failure;
+    try {
+        co_await repository->updateSource(source);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setErrorText(*failure);
+        co_return;
+    }
+    co_await reloadSourcesQuietly();
+    analytics->logEvent(QStringLiteral("rename_teleprogram"));
+}
+
+QCoro::Task<void> EPGViewModel::deleteSource(TeleProgramSource source)
+{
+    QPointer<EPGViewModel> self(this);
+    auto repository = repository_;
+    auto analytics = analytics_;
+    std::optional<QString> failure;
+    try {
+        co_await repository->deleteSource(source);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        setErrorText(*failure);
+        co_return;
+    }
+    co_await reloadSourcesQuietly();
+    analytics->logEvent(QStringLiteral("delete_teleprogram"));
+}
+
+QCoro::Task<std::optional<TvProgram>> EPGViewModel::loadGuide(TeleProgramSource source)
+{
+    QPointer<EPGViewModel> self(this);
+    auto service = teleprogramService_;
+    try {
+        co_return co_await service->loadProgram(source.link);
+    } catch (const std::exception& error) {
+        if (self) {
+            setErrorText(describe(error));
+        }
+    }
+    co_return std::nullopt;
+}
+
+void EPGViewModel::refreshAllSources()
+{
+    if (isRefreshing_) {
+        return;
+    }
+    setErrorText({});
+    const QList<TeleProgramSource> snapshot = sources_;
+    if (snapshot.isEmpty()) {
+        return;
+    }
+    isRefreshing_ = true;
+    setEpgRefreshSheetState(EPGRefreshSheetState::working(0, snapshot.size(), 0));
+    refresh(snapshot);
+}
+
+QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
+{
+    QPointer<EPGViewModel> self(this);
+    auto service = teleprogramService_;
+    auto repository = repository_;
+    const qint64 total = snapshot.size();
+    qint64 channels = 0;
+    qint64 failures = 0;
+    for (qint64 i = 0; i < total; ++i) {
+        const TeleProgramSource& source = snapshot[i];
+        std::optional<QString> failure;
+        qint64 count = 0;
+        try {
+            // Downloaded and parsed before anything is replaced: a failure keeps the cached guide.
+            const TvProgram program = co_await service->reloadProgram(source.link);
+            count = program.channels.size();
+            // Only the count: a rename made while this runs stays.
+            co_await repository->updateSourceCount(source.id, count);
+        } catch (const std::exception& error) {
+            failure = describe(error);
+        }
+        if (failure) {
+            ++failures;
+            writeConsoleLine(
+                QStringLiteral("[EPG] Ошибка обновления «%1» %2: %3").arg(source.name, source.link, *failure));
+        } else {
+            channels += count;
+            writeConsoleLine(QStringLiteral("[EPG] Обновлён: «%1», каналов: %2").arg(source.name).arg(count));
+        }
+        if (!self) {
+            co_return;
+        }
+        setEpgRefreshSheetState(EPGRefreshSheetState::working(i + 1, total, channels));
+    }
+    co_await reloadSourcesQuietly();
+    if (!self) {
+        co_return;
+    }
+    isRefreshing_ = false;
+    setEpgRefreshSheetState(EPGRefreshSheetState::done(EPGRefreshSummary{channels, failures}));
+}
+
+void EPGViewModel::dismissRefreshSheet()
+{
+    setEpgRefreshSheetState(EPGRefreshSheetState::idle());
+}
+
+QCoro::Task<std::optional<Channel>> EPGViewModel::matchPlaylistChannel(TvChannelItem guideChannel)
+{
+    QPointer<EPGViewModel> self(this);
+    const std::shared_ptr<const GuideChannelIndex> index = co_await channelIndex();
+    if (!self || !index) {
+        co_return std::nullopt;
+    }
+    co_return index->match(guideChannel);
+}
+
+QCoro::Task<std::shared_ptr<const GuideChannelIndex>> EPGViewModel::channelIndex()
+{
+    if (channelIndex_) {
+        co_return channelIndex_;
+    }
+    QPointer<EPGViewModel> self(this);
+    const quint64 generation = channelsGeneration_;
+    auto channelRepository = channelRepository_;
+    QList<Channel> channels;
+    try {
+        channels = co_await channelRepository->fetchAllChannels();
+    } catch (const std::exception&) {
+        co_return std::shared_ptr<const GuideChannelIndex>();
+    }
+    auto build = [channels = std::move(channels)]() mutable {
+        return std::make_shared<const GuideChannelIndex>(std::move(channels));
+    };
+    std::shared_ptr<const GuideChannelIndex> index = co_await platform::runInBackground(std::move(build));
+    // An index of channels that changed meanwhile answers this match but is not kept.
+    if (self && generation == channelsGeneration_) {
+        channelIndex_ = index;
+    }
+    co_return index;
+}
+
+QString EPGViewModel::normalizedChannelKey(const QString& text)
+{
+    return ::normalizedChannelKey(text);
+}
+
+void EPGViewModel::resetDownloadProgress()
+{
+    setDownloadProgress(std::nullopt);
+    setIsProcessing(false);
+    setDownloadedBytes(std::nullopt);
+}
+
+void EPGViewModel::setSources(QList<TeleProgramSource> sources)
+{
+    if (sources_ != sources) {
+        sources_ = std::move(sources);
+        emit sourcesChanged();
+    }
+}
+
+void EPGViewModel::setIsLoading(bool value)
+{
+    if (isLoading_ != value) {
+        isLoading_ = value;
+        emit isLoadingChanged();
+    }
+}
+
+void EPGViewModel::setEpgRefreshSheetState(EPGRefreshSheetState state)
+{
+    if (!(epgRefreshSheetState_ == state)) {
+        epgRefreshSheetState_ = state;
+        emit epgRefreshSheetStateChanged();
+    }
+}
+
+void EPGViewModel::setDownloadProgress(std::optional<double> value)
+{
+    if (downloadProgress_ != value) {
+        downloadProgress_ = value;
+        emit downloadProgressChanged();
+    }
+}
+
+void EPGViewModel::setIsProcessing(bool value)
+{
+    if (isProcessing_ != value) {
+        isProcessing_ = value;
+        emit isProcessingChanged();
+    }
+}
+
+void EPGViewModel::setDownloadedBytes(std::optional<qint64> value)
+{
+    if (downloadedBytes_ != value) {
+        downloadedBytes_ = value;
+        emit downloadedBytesChanged();
+    }
+}
