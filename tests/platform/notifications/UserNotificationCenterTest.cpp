@@ -1,0 +1,243 @@
+#include "platform/async/WaitForTask.h"
+#include "platform/notifications/UserNotificationCenter.h"
+#include "tests/support/FakeNotificationServer.h"
+#include "tests/support/ManualClock.h"
+#include "tests/support/TempDir.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using platform::waitForTask;
+using platform::notifications::DateComponents;
+using platform::notifications::NotificationRequest;
+using platform::notifications::UserNotificationCenter;
+
+namespace {
+
+QDateTime localTime(int hour, int minute, int second)
+{
+    return QDateTime(QDate(2031, 3, 14), QTime(hour, minute, second), Qt::LocalTime);
+}
+
+NotificationRequest requestAt(const QString& identifier, const QDateTime& fireDate,
+                              std::optional<QDateTime> deadline = std::nullopt)
+{
+    NotificationRequest request;
+    request.identifier = identifier;
+    request.content.title = QStringLiteral("Channel One");
+    request.content.body = QStringLiteral("News & <Weather> starts in 5 min");
+    request.content.userInfo = {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/one.m3u8")},
+                                {QStringLiteral("channelName"), QStringLiteral("Channel One")}};
+    request.trigger = DateComponents::of(fireDate);
+    request.lateDeliveryDeadline = deadline;
+    return request;
+}
+
+class CenterFixture : public ::testing::Test {
+protected:
+    std::unique_ptr<UserNotificationCenter> makeCenter(std::chrono::milliseconds timeout = 5s)
+    {
+        UserNotificationCenter::Settings settings;
+        settings.storageFile = directory.file(QStringLiteral("UserNotifications.json"));
+        settings.applicationName = QStringLiteral("vexa-test");
+        settings.applicationIcon = QStringLiteral("vexa-test-icon");
+        settings.desktopEntry = QStringLiteral("vexa-test");
+        settings.serviceTimeout = timeout;
+        return std::make_unique<UserNotificationCenter>(settings, QDBusConnection::sessionBus(), clock);
+    }
+
+    TempDir directory;
+    ManualClock clock{localTime(19, 54, 59)};
+};
+
+} // namespace
+
+TEST_F(CenterFixture, DueRequestIsShownWithItsTextsTheDefaultActionAndTheProgramsName)
+{
+    FakeNotificationServer server({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+    ASSERT_TRUE(server.isRegistered());
+    auto center = makeCenter();
+    center->start();
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(19, 55, 30)))));
+    QSignalSpy delivered(center.get(), &UserNotificationCenter::requestDelivered);
+
+    center->deliverDueRequests();
+    QTest::qWait(50);
+    EXPECT_TRUE(server.notifications().isEmpty()) << "due only once its minute has begun";
+
+    clock.set(localTime(19, 55, 0));
+    center->deliverDueRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notifications().size() == 1; }, 5000));
+    const FakeNotificationServer::Notification& shown = server.notifications().constFirst();
+    EXPECT_EQ(shown.applicationName, QStringLiteral("vexa-test"));
+    EXPECT_EQ(shown.applicationIcon, QStringLiteral("vexa-test-icon"));
+    EXPECT_EQ(shown.replacesId, 0u);
+    EXPECT_EQ(shown.summary, QStringLiteral("Channel One"));
+    EXPECT_EQ(shown.body, QStringLiteral("News &amp; &lt;Weather&gt; starts in 5 min")) << "the server reads markup";
+    ASSERT_GE(shown.actions.size(), 2);
+    EXPECT_EQ(shown.actions.constFirst(), QStringLiteral("default"));
+    EXPECT_EQ(shown.hints.value(QStringLiteral("sound-name")).toString(), QStringLiteral("message-new-instant"));
+    EXPECT_EQ(shown.hints.value(QStringLiteral("desktop-entry")).toString(), QStringLiteral("vexa-test"));
+    EXPECT_EQ(shown.expireTimeout, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+    EXPECT_EQ(delivered.constFirst().at(0).toString(), QStringLiteral("epg-1"));
+    EXPECT_TRUE(delivered.constFirst().at(1).toBool());
+    EXPECT_TRUE(center->pendingRequests().isEmpty());
+    EXPECT_TRUE(makeCenter()->pendingRequests().isEmpty()) << "the delivered request left the file too";
+}
+
+TEST_F(CenterFixture, ClickOnTheNotificationHandsBackItsUserInfoAndOtherSignalsDoNothing)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    auto center = makeCenter();
+    QList<QVariantMap> taps;
+    int completions = 0;
+    center->setResponseHandler([&](const QVariantMap& userInfo, const std::function<void()>& completion) {
+        taps.append(userInfo);
+        completion();
+        ++completions;
+    });
+    center->start();
+    clock.set(localTime(19, 55, 0));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(19, 55, 0)))));
+    center->deliverDueRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.notifications().size() == 1; }, 5000));
+    QTest::qWait(20);
+    const uint id = server.notifications().constFirst().id;
+
+    server.invokeAction(id, QStringLiteral("other"));
+    server.invokeAction(id + 100, QStringLiteral("default"));
+    server.invokeAction(id, QStringLiteral("default"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taps.size() == 1; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(taps.size(), 1);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(taps.constFirst().value(QStringLiteral("streamUrl")).toString(), QStringLiteral("https://tv.example/one.m3u8"));
+    EXPECT_EQ(taps.constFirst().value(QStringLiteral("channelName")).toString(), QStringLiteral("Channel One"));
+}
+
+TEST_F(CenterFixture, AuthorizationIsTheServiceAnsweringInTime)
+{
+    {
+        FakeNotificationServer server;
+        ASSERT_TRUE(server.isRegistered());
+        auto center = makeCenter(300ms);
+        EXPECT_TRUE(waitForTask(center->requestAuthorization()));
+        server.setBehaviour(FakeNotificationServer::Behaviour::fail);
+        EXPECT_FALSE(waitForTask(center->requestAuthorization()));
+        server.setBehaviour(FakeNotificationServer::Behaviour::silent);
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_FALSE(waitForTask(center->requestAuthorization()));
+        EXPECT_LT(waited.elapsed(), 3000) << "a silent service is given up after the time limit";
+    }
+    auto center = makeCenter(300ms);
+    EXPECT_FALSE(waitForTask(center->requestAuthorization())) << "no service on the bus";
+}
+
+TEST_F(CenterFixture, ServiceThatIsMissingOrRefusesLeavesTheRequestDeliveredButNotShown)
+{
+    auto center = makeCenter(300ms);
+    center->start();
+    QSignalSpy delivered(center.get(), &UserNotificationCenter::requestDelivered);
+    clock.set(localTime(19, 55, 0));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(19, 55, 0)))));
+    center->deliverDueRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+    EXPECT_FALSE(delivered.constFirst().at(1).toBool());
+
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    server.setBehaviour(FakeNotificationServer::Behaviour::fail);
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-2"), localTime(19, 55, 0)))));
+    center->deliverDueRequests();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 2; }, 5000));
+    EXPECT_FALSE(delivered.at(1).at(1).toBool());
+    EXPECT_TRUE(center->pendingRequests().isEmpty());
+}
+
+TEST_F(CenterFixture, SameIdentifierReplacesThePendingRequest)
+{
+    auto center = makeCenter();
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(20, 10, 0)))));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-2"), localTime(21, 0, 0)))));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(20, 15, 0)))));
+    const QList<NotificationRequest> pending = makeCenter()->pendingRequests();
+    ASSERT_EQ(pending.size(), 2);
+    EXPECT_EQ(pending[1].identifier, QStringLiteral("epg-1"));
+    EXPECT_EQ(pending[1].trigger, DateComponents::of(localTime(20, 15, 0)));
+    EXPECT_EQ(pending[1], requestAt(QStringLiteral("epg-1"), localTime(20, 15, 0))) << "read back whole";
+    EXPECT_EQ(center->nextTriggerDate(), localTime(20, 15, 0));
+}
+
+TEST_F(CenterFixture, MissedWhileClosedIsDeliveredAtStartOnlyBeforeItsDeadline)
+{
+    {
+        auto first = makeCenter();
+        ASSERT_TRUE(waitForTask(first->add(requestAt(QStringLiteral("still-useful"), localTime(19, 55, 0), localTime(20, 0, 30)))));
+        ASSERT_TRUE(waitForTask(first->add(requestAt(QStringLiteral("too-late"), localTime(19, 40, 0), localTime(19, 45, 0)))));
+        ASSERT_TRUE(waitForTask(first->add(requestAt(QStringLiteral("later"), localTime(21, 0, 0)))));
+    }
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    clock.set(localTime(19, 58, 0));
+    auto next = makeCenter();
+    QSignalSpy delivered(next.get(), &UserNotificationCenter::requestDelivered);
+    next->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered.constFirst().at(0).toString(), QStringLiteral("still-useful"));
+    ASSERT_EQ(next->pendingRequests().size(), 1);
+    EXPECT_EQ(next->pendingRequests().constFirst().identifier, QStringLiteral("later"));
+}
+
+TEST_F(CenterFixture, InTheForegroundADueRequestIsNotShown)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    auto center = makeCenter();
+    center->setForegroundCheck([] { return true; });
+    QSignalSpy delivered(center.get(), &UserNotificationCenter::requestDelivered);
+    center->start();
+    clock.set(localTime(19, 55, 0));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(19, 55, 0)))));
+    center->deliverDueRequests();
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_FALSE(delivered.constFirst().at(1).toBool());
+    QTest::qWait(50);
+    EXPECT_TRUE(server.notifications().isEmpty());
+    EXPECT_TRUE(center->pendingRequests().isEmpty());
+}
+
+TEST_F(CenterFixture, TimerDeliversARequestWhoseMinuteHasBegun)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    UserNotificationCenter::Settings settings;
+    settings.storageFile = directory.file(QStringLiteral("UserNotifications.json"));
+    UserNotificationCenter center(settings, QDBusConnection::sessionBus());
+    center.start();
+    ASSERT_TRUE(waitForTask(center.add(requestAt(QStringLiteral("epg-now"), QDateTime::currentDateTime()))));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.notifications().size() == 1; }, 5000));
+}
+
+TEST_F(CenterFixture, UnreadableFileIsMovedAsideAndReadsAsEmpty)
+{
+    const QString file = directory.file(QStringLiteral("UserNotifications.json"));
+    {
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("{\"pending\": [ {\"identifier\"");
+    }
+    auto center = makeCenter();
+    EXPECT_TRUE(center->pendingRequests().isEmpty());
+    EXPECT_TRUE(QFile::exists(file + QStringLiteral(".corrupt")));
+    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(20, 10, 0)))));
+    EXPECT_EQ(makeCenter()->pendingRequests().size(), 1);
+}
