@@ -136,20 +136,21 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
             }, Qt::QueuedConnection);
         }
     };
-    auto progress = [onMainThread](double fraction) {
+    // Named as the service's own types: GCC 12 destroys a converted temporary inside co_await twice.
+    const TeleprogramService::ProgressCallback progress = [onMainThread](double fraction) {
         onMainThread([fraction](EPGViewModel& model) {
             model.setDownloadProgress(fraction);
             model.setDownloadedBytes(std::nullopt);
         });
     };
-    auto downloaded = [onMainThread] {
+    const TeleprogramService::DownloadedCallback downloaded = [onMainThread] {
         onMainThread([](EPGViewModel& model) {
             model.setDownloadProgress(std::nullopt);
             model.setDownloadedBytes(std::nullopt);
             model.setIsProcessing(true);
         });
     };
-    auto byteCount = [onMainThread](qint64 bytes) {
+    const TeleprogramService::ByteCountCallback byteCount = [onMainThread](qint64 bytes) {
         onMainThread([bytes](EPGViewModel& model) { model.setDownloadedBytes(bytes); });
     };
 
@@ -159,7 +160,8 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
     try {
         const TvProgram program = co_await service->loadProgram(urlText, progress, downloaded, byteCount);
         channelCount = program.channels.size();
-        const qint64 id = co_await repository->insertSource(TeleProgramSource{0, 0, urlText, name, channelCount});
+        const TeleProgramSource source{0, 0, urlText, name, channelCount};
+        const qint64 id = co_await repository->insertSource(source);
         // The store answers 0 for a link it already holds: the source is listed, but nothing new was added.
         isNewSource = id != 0;
     } catch (const std::exception& error) {
@@ -241,7 +243,11 @@ QCoro::Task<std::optional<TvProgram>> EPGViewModel::loadGuide(TeleProgramSource 
     QPointer<EPGViewModel> self(this);
     auto service = teleprogramService_;
     try {
-        co_return co_await service->loadProgram(source.link);
+        // Without callbacks, so that the caches apply; named, not defaulted, for GCC 12 (see above).
+        const TeleprogramService::ProgressCallback noProgress;
+        const TeleprogramService::DownloadedCallback noDownloaded;
+        const TeleprogramService::ByteCountCallback noByteCount;
+        co_return co_await service->loadProgram(source.link, noProgress, noDownloaded, noByteCount);
     } catch (const std::exception& error) {
         if (self) {
             setErrorText(describe(error));
