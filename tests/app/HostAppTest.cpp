@@ -5,9 +5,12 @@
 #include "app/StartupFlowViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
+#include "platform/async/WaitForTask.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/TabView.h"
+#include "tests/support/FakeNotificationServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -60,7 +63,7 @@ public:
     {
         analytics->events.clear();
         host = std::make_unique<SeltaroHostApp>([this](const QString& documents) { return makeDependencies(documents); },
-                                                preferences.defaults);
+                                                preferences.defaults, nullptr, notificationCenter);
         host->resize(390, 844);
         host->launch();
         host->show();
@@ -125,6 +128,7 @@ public:
     std::shared_ptr<RecordingAdsService> ads = std::make_shared<RecordingAdsService>();
     std::shared_ptr<GrantingNotificationService> notifications = std::make_shared<GrantingNotificationService>();
     std::optional<QString> failure;
+    platform::notifications::UserNotificationCenter* notificationCenter = nullptr;
     QString documentsDirectory;
     std::unique_ptr<SeltaroHostApp> host;
 };
@@ -325,6 +329,41 @@ TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAre
     ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen() && host.mainScreen()->notificationChannel().has_value(); }));
     EXPECT_EQ(host.mainScreen()->notificationChannel()->id(), QStringLiteral("https://tv.example/a.m3u8"));
     EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.name, QStringLiteral("Matched"));
+}
+
+TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
+{
+    FakeNotificationServer server;
+    ASSERT_TRUE(server.isRegistered());
+    HostFixture f;
+    platform::notifications::UserNotificationCenter::Settings settings;
+    settings.storageFile = f.home.file(QStringLiteral("UserNotifications.json"));
+    settings.applicationName = QStringLiteral("vexa");
+    platform::notifications::UserNotificationCenter center(settings, QDBusConnection::sessionBus());
+    f.notificationCenter = &center;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
+
+    // The window of an offscreen test counts as active; a reminder is shown only in the background.
+    center.setForegroundCheck([] { return false; });
+    platform::notifications::NotificationRequest request;
+    request.identifier = QStringLiteral("epg-1");
+    request.content.title = QStringLiteral("Channel One");
+    request.content.userInfo = {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/one.m3u8")},
+                                {QStringLiteral("channelName"), QStringLiteral("Channel One")}};
+    request.trigger = platform::notifications::DateComponents::of(QDateTime::currentDateTime());
+    ASSERT_TRUE(platform::waitForTask(center.add(request)));
+    center.deliverDueRequests();
+    ASSERT_TRUE(f.waitUntil([&] { return server.notifications().size() == 1; }));
+    EXPECT_FALSE(host.notificationChannel().has_value());
+
+    server.invokeAction(server.notifications().constFirst().id, QStringLiteral("default"));
+    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
+    EXPECT_EQ(host.notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/one.m3u8"));
+    EXPECT_EQ(host.notificationChannel()->channel.name, QStringLiteral("Channel One"));
+    EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
 }
 
 TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)

@@ -448,3 +448,72 @@ TEST_F(TeleprogramServiceTest, LoadsOfSeveralGuidesRunAtOnce)
     EXPECT_EQ(platform::waitForTask(std::move(packed)).channels.size(), 2);
     EXPECT_EQ(platform::waitForTask(std::move(latin)).channels.size(), 1);
 }
+
+TEST_F(TeleprogramServiceTest, ReloadReplacesBothCopiesOnlyWhenTheNewGuideIsGood)
+{
+    switchBody = fixtureText(QStringLiteral("xmltv/small-guide.xml"));
+    const TvProgram first = load(url("/switch"));
+    QFile file(cacheFile(url("/switch")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray cached = file.readAll();
+    file.close();
+
+    for (const QString& broken : {QStringLiteral("<tv>"), QStringLiteral("<tv><channel id=\"x\"><display-name>X")}) {
+        {
+            std::lock_guard guard(mutex);
+            switchBody = broken;
+        }
+        EXPECT_THROW(platform::waitForTask(service.reloadProgram(url("/switch")), 30s), DomainError);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), cached) << "the file copy stays";
+        file.close();
+        EXPECT_EQ(load(url("/switch")).channels, first.channels) << "the memory copy stays";
+    }
+    EXPECT_THROW(platform::waitForTask(service.reloadProgram(url("/status/500")), 30s), DomainError);
+
+    {
+        std::lock_guard guard(mutex);
+        switchBody = QStringLiteral("<tv><channel id=\"only\"><display-name>Only</display-name></channel></tv>");
+    }
+    const int before = requestsTo("/switch");
+    EXPECT_EQ(platform::waitForTask(service.reloadProgram(url("/switch")), 30s).channels.size(), 1);
+    EXPECT_EQ(requestsTo("/switch"), before + 1) << "a reload always downloads";
+    EXPECT_EQ(load(url("/switch")).channels.size(), 1);
+    EXPECT_EQ(requestsTo("/switch"), before + 1);
+    TeleprogramService restarted{client, parser};
+    EXPECT_EQ(platform::waitForTask(restarted.loadProgram(url("/switch")), 30s).channels.size(), 1);
+}
+
+TEST_F(TeleprogramServiceTest, MemoryHoldsTheThreeLeastRecentlyUsedGuidesOrTheByteBound)
+{
+    TeleprogramService bounded{client, parser, TeleprogramService::defaultInflateLimit, {3, qint64(1) << 30}};
+    const QString a = url("/guide.xml");
+    const QString b = url("/guide.xml.gz");
+    const QString c = url("/gzip-without-name");
+    const QString d = url("/latin1.xml.gz");
+    for (const QString& address : {a, b, c}) {
+        platform::waitForTask(bounded.loadProgram(address), 30s);
+    }
+    platform::waitForTask(bounded.loadProgram(a), 30s); // a is used again: b is now the oldest
+    platform::waitForTask(bounded.loadProgram(d), 30s);
+    EXPECT_EQ(bounded.memoryCacheKeys(), (QStringList{c, a, d}));
+
+    const qint64 one = TeleprogramService::parsedSize(smallGuide());
+    ASSERT_GT(one, 0);
+    TeleprogramService bySize{client, parser, TeleprogramService::defaultInflateLimit, {10, one * 2 + one / 2}};
+    for (const QString& address : {a, b, c}) {
+        platform::waitForTask(bySize.loadProgram(address), 30s);
+    }
+    EXPECT_EQ(bySize.memoryCacheKeys(), (QStringList{b, c}));
+    TeleprogramService tiny{client, parser, TeleprogramService::defaultInflateLimit, {3, 1}};
+    platform::waitForTask(tiny.loadProgram(a), 30s);
+    EXPECT_EQ(tiny.memoryCacheKeys(), QStringList{a}) << "the newest guide is always kept";
+}
+
+TEST_F(TeleprogramServiceTest, GuidesComeOnlyFromWebAddresses)
+{
+    const QString local = QUrl::fromLocalFile(fixturePath(QStringLiteral("xmltv/small-guide.xml"))).toString();
+    for (const QString& address : {local, QStringLiteral("ftp://127.0.0.1/guide.xml"), QStringLiteral("data:,<tv/>")}) {
+        EXPECT_EQ(loadError(address), DomainError::validation("Invalid epg url")) << address.toStdString();
+    }
+}

@@ -1,0 +1,160 @@
+#include "GuideFixture.h"
+#include "guide/GuideChannelIndex.h"
+#include "platform/foundation/NotificationCenter.h"
+
+#include <QTest>
+
+using platform::waitForTask;
+
+namespace {
+
+Channel channel(const QString& name, const QString& streamUrl, qint64 playlistId = 0)
+{
+    Channel value;
+    value.name = name;
+    value.streamUrl = streamUrl;
+    value.parentPlaylistId = playlistId;
+    return value;
+}
+
+TvChannelItem guideChannel(const QString& id, const QString& displayName, const QString& url = {})
+{
+    return TvChannelItem{id, displayName, url, {}};
+}
+
+} // namespace
+
+TEST(ChannelKey, KeepsOnlyLatinAndCyrillicLettersAndDigits)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("  BBC One HD \n"), QStringLiteral("bbconehd")},
+        {QStringLiteral("Первый канал (+2)"), QStringLiteral("первыйканал2")},
+        {QStringLiteral("+++"), QString()},
+        {QStringLiteral("Ёлка ІЇЄҐ"), QStringLiteral("ёлкаіїєґ")},
+        {QStringLiteral("Café ўбар"), QStringLiteral("cafбар")},
+        {QStringLiteral("bbc1.uk"), QStringLiteral("bbc1uk")},
+    };
+    for (const auto& [text, key] : cases) {
+        EXPECT_EQ(EPGViewModel::normalizedChannelKey(text), key) << text.toStdString();
+    }
+}
+
+TEST(ChannelKey, CanonicallyEquivalentTextsKeyAlike)
+{
+    const QString composed = QStringLiteral("Мой канал");   // й as one code point
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D); // и + combining breve
+    ASSERT_NE(composed, decomposed);
+    EXPECT_EQ(normalizedChannelKey(decomposed), QStringLiteral("мойканал"));
+    EXPECT_EQ(normalizedChannelKey(composed), normalizedChannelKey(decomposed));
+
+    const GuideChannelIndex index({channel(decomposed, QStringLiteral("http://tv/1"))});
+    EXPECT_TRUE(index.match(guideChannel({}, composed)).has_value());
+}
+
+TEST(ChannelKey, TvgIdComesFromTheFirstPatternThatCaptures)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("BBC One [tvg-id: bbc1.uk]"), QStringLiteral("bbc1.uk")},
+        {QStringLiteral("BBC One TVG-ID=\"bbc1.uk\""), QStringLiteral("bbc1.uk")},
+        {QStringLiteral("BBC One tvg-id = 'bbc1.uk'"), QStringLiteral("bbc1.uk")},
+        {QStringLiteral("x [tvg-id: late] tvg-id=\"first\""), QStringLiteral("first")},
+        {QStringLiteral("tvg-id=\"\" [tvg-id:]"), QString()},
+        {QStringLiteral("BBC One"), QString()},
+    };
+    for (const auto& [name, id] : cases) {
+        EXPECT_EQ(channelTvgId(name), id) << name.toStdString();
+    }
+}
+
+TEST(GuideChannelIndex, MatchingTable)
+{
+    const QList<Channel> channels = {
+        channel(QStringLiteral("A by address"), QStringLiteral("http://tv.example/Live/One.m3u8")),
+        channel(QStringLiteral("BBC 1 UK"), QStringLiteral("http://tv.example/2")),
+        channel(QStringLiteral("BBC One [tvg-id: bbc2.uk]"), QStringLiteral("http://tv.example/3")),
+        channel(QStringLiteral("Cinema tvg-id=\"kino.ru\""), QStringLiteral("http://tv.example/4")),
+        channel(QStringLiteral("Duplicate address, first"), QStringLiteral("http://tv.example/same"), 1),
+        channel(QStringLiteral("Duplicate address, second"), QStringLiteral("http://tv.example/same"), 2),
+        channel(QStringLiteral("Name only"), QStringLiteral("http://tv.example/7")),
+        channel(QStringLiteral("РОССИЯ-1 HD"), QStringLiteral("http://tv.example/8")),
+        channel(QStringLiteral("+++"), QStringLiteral("http://tv.example/9")),
+        channel(QStringLiteral("sport"), QStringLiteral("http://tv.example/10")),
+        channel(QStringLiteral("Sport Extra tvg-id=\"sport\""), QStringLiteral("http://tv.example/11")),
+    };
+    const GuideChannelIndex index(channels);
+    struct Case {
+        const char* what;
+        TvChannelItem guide;
+        std::optional<QString> matched; // the channel's name
+    };
+    const Case cases[] = {
+        {"address ignores case and outer spaces", guideChannel({}, {}, QStringLiteral("  HTTP://TV.EXAMPLE/live/one.M3U8 \n")),
+         QStringLiteral("A by address")},
+        {"a trailing slash is another address", guideChannel({}, {}, QStringLiteral("http://tv.example/Live/One.m3u8/")), std::nullopt},
+        {"a query is another address", guideChannel({}, {}, QStringLiteral("http://tv.example/Live/One.m3u8?x=1")), std::nullopt},
+        {"guide id keys like a name", guideChannel(QStringLiteral("bbc1.uk"), {}), QStringLiteral("BBC 1 UK")},
+        {"guide id keys like a bracketed tvg-id", guideChannel(QStringLiteral("bbc2.uk"), {}), QStringLiteral("BBC One [tvg-id: bbc2.uk]")},
+        {"guide id keys like a quoted tvg-id", guideChannel(QStringLiteral("KINO.RU"), {}), QStringLiteral("Cinema tvg-id=\"kino.ru\"")},
+        {"the first of two by name or tvg-id wins", guideChannel(QStringLiteral("sport"), {}), QStringLiteral("sport")},
+        {"the first of two with one address wins", guideChannel({}, {}, QStringLiteral("http://tv.example/same")),
+         QStringLiteral("Duplicate address, first")},
+        {"id beats name", guideChannel(QStringLiteral("bbc1.uk"), QStringLiteral("Name only")), QStringLiteral("BBC 1 UK")},
+        {"address beats id", guideChannel(QStringLiteral("bbc1.uk"), {}, QStringLiteral("http://tv.example/7")), QStringLiteral("Name only")},
+        {"display name", guideChannel(QStringLiteral("unknown"), QStringLiteral("name  ONLY")), QStringLiteral("Name only")},
+        {"Россия 1 is not РОССИЯ-1 HD", guideChannel({}, QStringLiteral("Россия 1")), std::nullopt},
+        {"empty keys match nothing", guideChannel(QStringLiteral("+"), QStringLiteral("+++"), QStringLiteral("  ")), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Channel> found = index.match(c.guide);
+        if (c.matched) {
+            ASSERT_TRUE(found.has_value()) << c.what;
+            EXPECT_EQ(found->name, *c.matched) << c.what;
+        } else {
+            EXPECT_FALSE(found.has_value()) << c.what << ": " << (found ? found->name.toStdString() : "");
+        }
+    }
+}
+
+class MatchPlaylistChannel : public GuideFixture {
+protected:
+    void storeChannels(const QList<Channel>& channels)
+    {
+        const qint64 playlist = waitForTask(repositories->insertPlaylist(Playlist{0, QStringLiteral("P"), QStringLiteral("http://p"), 0, PlaylistSourceKind::m3u}));
+        QList<Channel> rows = channels;
+        for (Channel& row : rows) {
+            row.parentPlaylistId = playlist;
+        }
+        waitForTask(repositories->insertChannels(rows));
+    }
+};
+
+TEST_F(MatchPlaylistChannel, AnswersTheStoredChannelAndKeepsItsKeysUntilThePlaylistsChange)
+{
+    EXPECT_FALSE(waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("news"), QStringLiteral("News")))))
+        << "no stored channels";
+    storeChannels({channel(QStringLiteral("News"), QStringLiteral("http://tv.example/news"))});
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("playlistContentsDidChange"));
+    QTest::qWait(20);
+
+    const std::optional<Channel> first = waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("news"), {})));
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->streamUrl, QStringLiteral("http://tv.example/news"));
+    EXPECT_NE(first->id, 0);
+
+    storeChannels({channel(QStringLiteral("Sport"), QStringLiteral("http://tv.example/sport"))});
+    EXPECT_FALSE(waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("sport"), {}))))
+        << "the keys are kept until the notice";
+    platform::NotificationCenter::defaultCenter().post(QStringLiteral("playlistContentsDidChange"));
+    QTest::qWait(20);
+    const std::optional<Channel> later = waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("sport"), {})));
+    ASSERT_TRUE(later.has_value());
+    EXPECT_EQ(later->name, QStringLiteral("Sport"));
+}
+
+TEST_F(MatchPlaylistChannel, FailingFetchAnswersNothingAndSetsNoError)
+{
+    storeChannels({channel(QStringLiteral("News"), QStringLiteral("http://tv.example/news"))});
+    store->execute(QStringLiteral("DROP TABLE Channels;"));
+    EXPECT_FALSE(waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("news"), QStringLiteral("News")))));
+    EXPECT_TRUE(viewModel->errorText().isEmpty());
+}
