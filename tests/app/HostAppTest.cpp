@@ -333,13 +333,14 @@ TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAre
 
 TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
 {
-    FakeNotificationServer server;
+    PrivateBus bus;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     HostFixture f;
     platform::notifications::UserNotificationCenter::Settings settings;
     settings.storageFile = f.home.file(QStringLiteral("UserNotifications.json"));
     settings.applicationName = QStringLiteral("vexa");
-    platform::notifications::UserNotificationCenter center(settings, QDBusConnection::sessionBus());
+    platform::notifications::UserNotificationCenter center(settings, bus.connect());
     f.notificationCenter = &center;
     f.preferences.repository->setIsWelcomeEnd(true);
     f.preferences.repository->setIsAppTrackingRequest(true);

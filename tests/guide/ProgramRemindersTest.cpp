@@ -4,6 +4,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 
 #include <QTest>
@@ -30,7 +31,7 @@ protected:
         settings.storageFile = directory.file(QStringLiteral("UserNotifications.json"));
         settings.applicationName = QStringLiteral("vexa");
         settings.serviceTimeout = 500ms;
-        center = std::make_unique<UserNotificationCenter>(settings, QDBusConnection::sessionBus(), clock);
+        center = std::make_unique<UserNotificationCenter>(settings, bus.connect(), clock);
         center->start();
         reminders = std::make_unique<ProgramReminders>(*center, clock);
         reminders->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -53,7 +54,8 @@ protected:
 
     TempDir directory;
     ManualClock clock{at(19, 45, 0)};
-    FakeNotificationServer server;
+    PrivateBus bus;
+    FakeNotificationServer server{bus};
     std::unique_ptr<UserNotificationCenter> center;
     std::unique_ptr<ProgramReminders> reminders;
     TvChannelItem guide{QStringLiteral("one"), QStringLiteral("Channel One"), QStringLiteral("https://tv.example/one.m3u8"), {}};

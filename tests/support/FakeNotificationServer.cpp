@@ -1,7 +1,5 @@
 #include "FakeNotificationServer.h"
 
-#include <QUuid>
-
 namespace {
 
 const QString service = QStringLiteral("org.freedesktop.Notifications");
@@ -9,10 +7,8 @@ const QString path = QStringLiteral("/org/freedesktop/Notifications");
 
 } // namespace
 
-FakeNotificationServer::FakeNotificationServer(QStringList capabilities)
-    : connectionName_(QStringLiteral("fake-notifications-") + QUuid::createUuid().toString(QUuid::WithoutBraces)),
-      connection_(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connectionName_)),
-      capabilities_(std::move(capabilities))
+FakeNotificationServer::FakeNotificationServer(PrivateBus& bus, QStringList capabilities)
+    : connection_(bus.connect()), capabilities_(std::move(capabilities))
 {
     registered_ = connection_.isConnected() && connection_.registerObject(path, this, QDBusConnection::ExportAllSlots) &&
                   connection_.registerService(service);
@@ -22,7 +18,6 @@ FakeNotificationServer::~FakeNotificationServer()
 {
     connection_.unregisterService(service);
     connection_.unregisterObject(path);
-    QDBusConnection::disconnectFromBus(connectionName_);
 }
 
 void FakeNotificationServer::invokeAction(uint id, const QString& actionKey)

@@ -1,7 +1,9 @@
 #pragma once
-// A desktop notification service of the test's own: owns org.freedesktop.Notifications on the
-// session bus (the test's private bus under dbus-run-session) over a connection of its own,
-// records every Notify, and answers, fails or stays silent as the test says.
+// A desktop notification service of the test's own: owns org.freedesktop.Notifications on a bus of
+// the test's own over a connection of its own, records every Notify, and answers, fails or stays
+// silent as the test says.
+
+#include "PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -28,8 +30,9 @@ public:
         uint id = 0;
     };
 
-    /// Registers at once; isRegistered() tells whether that worked.
-    explicit FakeNotificationServer(QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")});
+    /// Registers on `bus` at once; isRegistered() tells whether that worked.
+    explicit FakeNotificationServer(PrivateBus& bus,
+                                    QStringList capabilities = {QStringLiteral("actions"), QStringLiteral("body")});
     ~FakeNotificationServer() override;
 
     bool isRegistered() const { return registered_; }
@@ -50,7 +53,6 @@ private:
     /// False when the call is answered by an error or not at all.
     bool answers(const QDBusMessage& message);
 
-    QString connectionName_;
     QDBusConnection connection_;
     QStringList capabilities_;
     Behaviour behaviour_ = Behaviour::answer;

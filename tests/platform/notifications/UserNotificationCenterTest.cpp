@@ -2,6 +2,7 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/ManualClock.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 
 #include <QFile>
@@ -47,9 +48,10 @@ protected:
         settings.applicationIcon = QStringLiteral("vexa-test-icon");
         settings.desktopEntry = QStringLiteral("vexa-test");
         settings.serviceTimeout = timeout;
-        return std::make_unique<UserNotificationCenter>(settings, QDBusConnection::sessionBus(), clock);
+        return std::make_unique<UserNotificationCenter>(settings, bus.connect(), clock);
     }
 
+    PrivateBus bus;
     TempDir directory;
     ManualClock clock{localTime(19, 54, 59)};
 };
@@ -58,7 +60,7 @@ protected:
 
 TEST_F(CenterFixture, DueRequestIsShownWithItsTextsTheDefaultActionAndTheProgramsName)
 {
-    FakeNotificationServer server({QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
+    FakeNotificationServer server(bus, {QStringLiteral("actions"), QStringLiteral("body"), QStringLiteral("body-markup")});
     ASSERT_TRUE(server.isRegistered());
     auto center = makeCenter();
     center->start();
@@ -92,7 +94,7 @@ TEST_F(CenterFixture, DueRequestIsShownWithItsTextsTheDefaultActionAndTheProgram
 
 TEST_F(CenterFixture, ClickOnTheNotificationHandsBackItsUserInfoAndOtherSignalsDoNothing)
 {
-    FakeNotificationServer server;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     auto center = makeCenter();
     QList<QVariantMap> taps;
@@ -124,7 +126,7 @@ TEST_F(CenterFixture, ClickOnTheNotificationHandsBackItsUserInfoAndOtherSignalsD
 TEST_F(CenterFixture, AuthorizationIsTheServiceAnsweringInTime)
 {
     {
-        FakeNotificationServer server;
+        FakeNotificationServer server(bus);
         ASSERT_TRUE(server.isRegistered());
         auto center = makeCenter(300ms);
         EXPECT_TRUE(waitForTask(center->requestAuthorization()));
@@ -151,7 +153,7 @@ TEST_F(CenterFixture, ServiceThatIsMissingOrRefusesLeavesTheRequestDeliveredButN
     ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.size() == 1; }, 5000));
     EXPECT_FALSE(delivered.constFirst().at(1).toBool());
 
-    FakeNotificationServer server;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     server.setBehaviour(FakeNotificationServer::Behaviour::fail);
     ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-2"), localTime(19, 55, 0)))));
@@ -183,7 +185,7 @@ TEST_F(CenterFixture, MissedWhileClosedIsDeliveredAtStartOnlyBeforeItsDeadline)
         ASSERT_TRUE(waitForTask(first->add(requestAt(QStringLiteral("too-late"), localTime(19, 40, 0), localTime(19, 45, 0)))));
         ASSERT_TRUE(waitForTask(first->add(requestAt(QStringLiteral("later"), localTime(21, 0, 0)))));
     }
-    FakeNotificationServer server;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     clock.set(localTime(19, 58, 0));
     auto next = makeCenter();
@@ -199,7 +201,7 @@ TEST_F(CenterFixture, MissedWhileClosedIsDeliveredAtStartOnlyBeforeItsDeadline)
 
 TEST_F(CenterFixture, InTheForegroundADueRequestIsNotShown)
 {
-    FakeNotificationServer server;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     auto center = makeCenter();
     center->setForegroundCheck([] { return true; });
@@ -217,11 +219,11 @@ TEST_F(CenterFixture, InTheForegroundADueRequestIsNotShown)
 
 TEST_F(CenterFixture, TimerDeliversARequestWhoseMinuteHasBegun)
 {
-    FakeNotificationServer server;
+    FakeNotificationServer server(bus);
     ASSERT_TRUE(server.isRegistered());
     UserNotificationCenter::Settings settings;
     settings.storageFile = directory.file(QStringLiteral("UserNotifications.json"));
-    UserNotificationCenter center(settings, QDBusConnection::sessionBus());
+    UserNotificationCenter center(settings, bus.connect());
     center.start();
     ASSERT_TRUE(waitForTask(center.add(requestAt(QStringLiteral("epg-now"), QDateTime::currentDateTime()))));
     EXPECT_TRUE(QTest::qWaitFor([&] { return server.notifications().size() == 1; }, 5000));
