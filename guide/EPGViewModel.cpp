@@ -10,6 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -18,19 +19,11 @@ namespace {
 
 const QString epgTable = QStringLiteral("EPG");
 const QString urlParameter = QStringLiteral("url");
-// Posted by the playlist library whenever stored channels change.
-const QString playlistContentsDidChangeName = QStringLiteral("playlistContentsDidChange");
 
 QString describe(const std::exception& error)
 {
     // DomainError and NetworkError both answer their message.
     return QString::fromUtf8(error.what());
-}
-
-/// Guide addresses often carry a user name and password: every line goes through the redaction.
-void writeConsoleLine(const QString& line)
-{
-    net::writeConsoleLine(platform::redactedUrl(line));
 }
 
 bool parsesAsUrl(const QString& text)
@@ -50,7 +43,7 @@ EPGViewModel::EPGViewModel(std::shared_ptr<TeleProgramRepository> repository,
       channelRepository_(std::move(channelRepository)),
       analytics_(std::move(analytics))
 {
-    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChangeName, this,
+    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChange, this,
                                                               [this](const platform::Notification&) {
                                                                   channelIndex_.reset();
                                                                   ++channelsGeneration_;
@@ -115,7 +108,7 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
     if (!parsesAsUrl(urlText)) {
         analytics_->logEvent(QStringLiteral("problem_teleprogram"), urlParameter, shownUrl);
         setErrorText(platform::localizedString(QStringLiteral("epg.error.invalid_url"), epgTable, locale_));
-        writeConsoleLine(QStringLiteral("[EPG] Добавление: неверный URL — ") + urlText);
+        net::writeConsoleLine(QStringLiteral("[EPG] Добавление: неверный URL — ") + urlText);
         co_return false;
     }
 
@@ -173,14 +166,14 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
     if (failure) {
         analytics->logEvent(QStringLiteral("problem_teleprogram"), urlParameter, shownUrl);
         setErrorText(*failure);
-        writeConsoleLine(QStringLiteral("[EPG] Добавление не удалось: %1 — %2").arg(urlText, *failure));
+        net::writeConsoleLine(QStringLiteral("[EPG] Добавление не удалось: %1 — %2").arg(urlText, *failure));
         resetDownloadProgress();
         isAdding_ = false;
         co_return false;
     }
     if (isNewSource) {
         analytics->logEvent(QStringLiteral("add_teleprogram"), urlParameter, shownUrl);
-        writeConsoleLine(QStringLiteral("[EPG] Источник добавлен: «%1», URL: %2, каналов: %3")
+        net::writeConsoleLine(QStringLiteral("[EPG] Источник добавлен: «%1», URL: %2, каналов: %3")
                              .arg(name, urlText)
                              .arg(channelCount));
     }
@@ -294,11 +287,11 @@ QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
         }
         if (failure) {
             ++failures;
-            writeConsoleLine(
+            net::writeConsoleLine(
                 QStringLiteral("[EPG] Ошибка обновления «%1» %2: %3").arg(source.name, source.link, *failure));
         } else {
             channels += count;
-            writeConsoleLine(QStringLiteral("[EPG] Обновлён: «%1», каналов: %2").arg(source.name).arg(count));
+            net::writeConsoleLine(QStringLiteral("[EPG] Обновлён: «%1», каналов: %2").arg(source.name).arg(count));
         }
         if (!self) {
             co_return;

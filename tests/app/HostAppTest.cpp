@@ -358,12 +358,13 @@ TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
     ASSERT_TRUE(platform::waitForTask(center.add(request)));
     center.deliverDueRequests();
     ASSERT_TRUE(f.waitUntil([&] { return server.notifications().size() == 1; }));
-    EXPECT_FALSE(host.notificationChannel().has_value());
+    ASSERT_NE(host.mainScreen(), nullptr);
+    EXPECT_FALSE(host.mainScreen()->notificationChannel().has_value());
 
     server.invokeAction(server.notifications().constFirst().id, QStringLiteral("default"));
-    ASSERT_TRUE(f.waitUntil([&] { return host.notificationChannel().has_value(); }));
-    EXPECT_EQ(host.notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/one.m3u8"));
-    EXPECT_EQ(host.notificationChannel()->channel.name, QStringLiteral("Channel One"));
+    ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen()->notificationChannel().has_value(); }));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/one.m3u8"));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.name, QStringLiteral("Channel One"));
     EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
 }
 
