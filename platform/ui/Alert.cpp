@@ -1,9 +1,9 @@
 #include "platform/ui/Alert.h"
 
 #include "platform/ui/Button.h"
+#include "platform/ui/Hairline.h"
 #include "platform/ui/Theme.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -63,21 +63,6 @@ private:
     std::function<void()> onReturn_;
 };
 
-QFrame* hairline(QWidget* parent, bool vertical)
-{
-    auto* line = new QFrame(parent);
-    line->setFixedSize(vertical ? QSize(1, 44) : QSize(QWIDGETSIZE_MAX, 1));
-    if (!vertical) {
-        line->setFixedHeight(1);
-        line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, Theme::separator());
-    line->setPalette(palette);
-    return line;
-}
-
 QLabel* centredText(const QString& text, const QFont& font, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -107,24 +92,17 @@ QList<AlertButton> Alert::effectiveButtons() const
 std::optional<AlertButton> Alert::defaultButton() const
 {
     const QList<AlertButton> buttons = effectiveButtons();
-    for (const AlertButton& button : buttons) {
-        if (button.role == ButtonRole::none) {
-            return button;
-        }
+    if (std::optional<AlertButton> plain = firstButton(buttons, ButtonRole::none)) {
+        return plain;
     }
-    for (const AlertButton& button : buttons) {
-        if (button.role == ButtonRole::cancel) {
-            return button;
-        }
-    }
-    return std::nullopt;
+    return firstButton(buttons, ButtonRole::cancel);
 }
 
 QWidget* Alert::makePanel(QWidget* overlay)
 {
     auto* card = new AlertCard(overlay, [this] {
         if (const std::optional<AlertButton> button = defaultButton()) {
-            choose(*button);
+            dismissThen(button->action);
         }
     });
     auto* layout = new QVBoxLayout(card);
@@ -149,7 +127,12 @@ QWidget* Alert::makePanel(QWidget* overlay)
         field->setObjectName(QStringLiteral("alertTextField"));
         field->setPlaceholderText(textField_->placeholder);
         field->setFont(Theme::font(TextStyle::footnote));
-        field->setMinimumHeight(28);
+        field->setMinimumHeight(30);
+        field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 7px; padding: 0 7px;"
+                                            " background: %2; color: %3; selection-background-color: %4; }"
+                                            "QLineEdit:focus { border-color: %4; }")
+                                 .arg(styleColor(Theme::separator()), styleColor(Theme::background()),
+                                      styleColor(Theme::primaryText()), styleColor(Theme::accent())));
         connect(field, &QLineEdit::textChanged, this, [this](const QString& text) {
             if (textField_) {
                 textField_->text = text;
@@ -163,17 +146,18 @@ QWidget* Alert::makePanel(QWidget* overlay)
     layout->addLayout(texts);
 
     const QList<AlertButton> buttons = effectiveButtons();
+    const std::optional<AlertButton> defaultChoice = defaultButton();
     const bool sideBySide = buttons.size() == 2;
     auto* row = sideBySide ? static_cast<QBoxLayout*>(new QHBoxLayout) : new QVBoxLayout;
     row->setSpacing(0);
-    layout->addWidget(hairline(card, false));
+    layout->addWidget(makeHairline(card, Qt::Horizontal));
     for (qsizetype i = 0; i < buttons.size(); ++i) {
         const AlertButton button = buttons[i];
         if (i > 0) {
             if (sideBySide) {
-                row->addWidget(hairline(card, true));
+                row->addWidget(makeHairline(card, Qt::Vertical, 44));
             } else {
-                row->addWidget(hairline(card, false));
+                row->addWidget(makeHairline(card, Qt::Horizontal));
             }
         }
         auto* widget = new Button(button.title, ButtonStyle::plain, card);
@@ -181,11 +165,13 @@ QWidget* Alert::makePanel(QWidget* overlay)
         widget->setAccessibleName(button.title);
         widget->setFixedHeight(44);
         widget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        widget->setFont(Theme::font(TextStyle::body, button.role == ButtonRole::cancel ? QFont::DemiBold : QFont::Normal));
+        // The button Return chooses stands out.
+        const bool isDefault = defaultChoice && defaultChoice->title == button.title && defaultChoice->role == button.role;
+        widget->setFont(Theme::font(TextStyle::body, isDefault ? QFont::DemiBold : QFont::Normal));
         if (button.role == ButtonRole::destructive) {
             widget->setTitleColor(Theme::destructive());
         }
-        connect(widget, &QPushButton::clicked, this, [this, button] { choose(button); });
+        connect(widget, &QPushButton::clicked, this, [this, button] { dismissThen(button.action); });
         row->addWidget(widget);
     }
     layout->addLayout(row);
@@ -207,24 +193,13 @@ void Alert::didPresent(QWidget*)
     }
 }
 
-void Alert::choose(const AlertButton& button)
-{
-    dismiss();
-    if (button.action) {
-        button.action();
-    }
-}
-
 void Alert::interactiveDismiss()
 {
     if (isInteractiveDismissDisabled()) {
         return;
     }
-    for (const AlertButton& button : effectiveButtons()) {
-        if (button.role == ButtonRole::cancel) {
-            choose(button);
-            return;
-        }
+    if (const std::optional<AlertButton> cancel = firstButton(effectiveButtons(), ButtonRole::cancel)) {
+        dismissThen(cancel->action);
     }
 }
 

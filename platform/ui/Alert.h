@@ -2,12 +2,13 @@
 // A centred alert: title, message, an optional text field and buttons with roles. Any button
 // dismisses the alert first and then runs its action; Esc counts as the cancel button, Return (also
 // from the text field) as the default button: the first button of no role, else the cancel button;
-// a destructive button is never the default. An alert may be presented above an open sheet (it goes
+// a destructive button is never the default, and the default's title is bold. An alert may be presented above an open sheet (it goes
 // on top of the window's presentation stack). Clicks beside the card do nothing.
 // See Presentation for the presentation rules.
 //
 // Threading: main thread only.
 
+#include "platform/ui/ButtonRole.h"
 #include "platform/ui/Presentation.h"
 
 #include <QList>
@@ -19,14 +20,6 @@
 class QLineEdit;
 
 namespace platform::ui {
-
-enum class ButtonRole { none, cancel, destructive };
-
-struct AlertButton {
-    QString title;
-    ButtonRole role = ButtonRole::none;
-    std::function<void()> action; // may be empty
-};
 
 class Alert : public Presentation {
     Q_OBJECT
@@ -63,7 +56,6 @@ private:
         QString text;
     };
 
-    void choose(const AlertButton& button);
     QList<AlertButton> effectiveButtons() const;
 
     QString title_;

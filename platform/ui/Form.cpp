@@ -1,5 +1,6 @@
 #include "platform/ui/Form.h"
 
+#include "platform/ui/ActionMenu.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
@@ -308,19 +309,18 @@ void Picker::paintEvent(QPaintEvent*)
 
 void Picker::openMenu()
 {
-    delete menu_.data();
-    auto* menu = new QMenu(this);
-    menu->setObjectName(QStringLiteral("pickerMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    // One scrolling column however many options there are, instead of columns across the screen.
-    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
-    for (const Option& option : options_) {
-        QAction* action = menu->addAction(option.title);
-        action->setCheckable(true);
-        action->setChecked(option.value == current_);
-        const QVariant value = option.value;
-        connect(action, &QAction::triggered, this, [this, value] { emit valueChosen(value); });
+    if (menu_) {
+        menu_->close();
     }
+    QList<MenuItem> items;
+    for (const Option& option : options_) {
+        const QVariant value = option.value;
+        items.append({.title = option.title,
+                      .checked = option.value == current_,
+                      .action = [this, value] { emit valueChosen(value); }});
+    }
+    QMenu* menu = makeActionMenu(items, this);
+    menu->setObjectName(QStringLiteral("pickerMenu"));
     menu_ = menu;
     menu->popup(mapToGlobal(QPoint(width() - menu->sizeHint().width(), height())));
 }

@@ -190,6 +190,16 @@ void Presentation::dismiss()
     emit dismissed();
 }
 
+void Presentation::dismissThen(const std::function<void()>& action)
+{
+    // A copy: the action may belong to a panel that dismiss() schedules for deletion.
+    const std::function<void()> run = action;
+    dismiss();
+    if (run) {
+        run();
+    }
+}
+
 void Presentation::interactiveDismiss()
 {
     if (!interactiveDismissDisabled_) {

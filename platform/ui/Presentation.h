@@ -73,6 +73,8 @@ protected:
     virtual void didPresent(QWidget* panel) { Q_UNUSED(panel); }
     /// Esc and outside clicks land here.
     virtual void interactiveDismiss();
+    /// A choice in the panel: dismisses (dismissed() first), then runs `action` when set.
+    void dismissThen(const std::function<void()>& action);
 
 private:
     friend class PresentationOverlay;
