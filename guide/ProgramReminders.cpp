@@ -1,6 +1,6 @@
 #include "guide/ProgramReminders.h"
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/foundation/Localization.h"
 #include "platform/notifications/UserNotificationCenter.h"
 
@@ -14,7 +14,7 @@ const QString epgTable = QStringLiteral("EPG");
 } // namespace
 
 ProgramReminders::ProgramReminders(platform::notifications::UserNotificationCenter& center,
-                                   const platform::Clock& clock)
+                                   const platform::WallClock& clock)
     : center_(center), clock_(clock)
 {
 }

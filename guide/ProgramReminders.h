@@ -17,7 +17,7 @@
 #include <optional>
 
 namespace platform {
-class Clock;
+class WallClock;
 }
 namespace platform::notifications {
 class UserNotificationCenter;
@@ -37,7 +37,7 @@ public:
         {5, "epg.reminder.5"},
     }};
 
-    ProgramReminders(platform::notifications::UserNotificationCenter& center, const platform::Clock& clock);
+    ProgramReminders(platform::notifications::UserNotificationCenter& center, const platform::WallClock& clock);
 
     /// The locale of the notification's body and of the toast.
     void setLocale(const QLocale& locale) { locale_ = locale; }
@@ -59,6 +59,6 @@ public:
 
 private:
     platform::notifications::UserNotificationCenter& center_;
-    const platform::Clock& clock_;
+    const platform::WallClock& clock_;
     QLocale locale_;
 };

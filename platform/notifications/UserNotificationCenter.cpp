@@ -29,13 +29,13 @@ UserNotificationCenter& UserNotificationCenter::current()
         settings.applicationName = QCoreApplication::applicationName();
         settings.applicationIcon = QCoreApplication::applicationName();
         settings.desktopEntry = QCoreApplication::applicationName();
-        center = new UserNotificationCenter(std::move(settings), QDBusConnection::sessionBus(), Clock::system(),
+        center = new UserNotificationCenter(std::move(settings), QDBusConnection::sessionBus(), WallClock::system(),
                                             QCoreApplication::instance());
     }
     return *center;
 }
 
-UserNotificationCenter::UserNotificationCenter(Settings settings, QDBusConnection bus, const Clock& clock,
+UserNotificationCenter::UserNotificationCenter(Settings settings, QDBusConnection bus, const WallClock& clock,
                                                QObject* parent)
     : QObject(parent),
       settings_(std::move(settings)),

@@ -12,7 +12,7 @@
 //
 // Nothing throws. A pending file that cannot be read is moved aside (see PendingRequestStore).
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/WallClock.h"
 #include "platform/notifications/NotificationRequest.h"
 #include "platform/notifications/PendingRequestStore.h"
 
@@ -54,7 +54,7 @@ public:
     /// directory, the session bus, the application's name and icon. Made on first use.
     static UserNotificationCenter& current();
 
-    UserNotificationCenter(Settings settings, QDBusConnection bus, const Clock& clock = Clock::system(),
+    UserNotificationCenter(Settings settings, QDBusConnection bus, const WallClock& clock = WallClock::system(),
                            QObject* parent = nullptr);
     ~UserNotificationCenter() override;
 
@@ -92,7 +92,7 @@ private:
     void onActionInvoked(quint32 id, const QString& actionKey);
 
     Settings settings_;
-    const Clock& clock_;
+    const WallClock& clock_;
     PendingRequestStore store_;
     FreedesktopNotifications* service_;
     QTimer timer_;

@@ -3,7 +3,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeNotificationServer.h"
-#include "tests/support/ManualClock.h"
+#include "tests/support/ManualWallClock.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +53,7 @@ protected:
     }
 
     TempDir directory;
-    ManualClock clock{at(19, 45, 0)};
+    ManualWallClock clock{at(19, 45, 0)};
     PrivateBus bus;
     FakeNotificationServer server{bus};
     std::unique_ptr<UserNotificationCenter> center;

@@ -1,7 +1,7 @@
 #include "platform/async/WaitForTask.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "tests/support/FakeNotificationServer.h"
-#include "tests/support/ManualClock.h"
+#include "tests/support/ManualWallClock.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TempDir.h"
 
@@ -53,7 +53,7 @@ protected:
 
     PrivateBus bus;
     TempDir directory;
-    ManualClock clock{localTime(19, 54, 59)};
+    ManualWallClock clock{localTime(19, 54, 59)};
 };
 
 } // namespace

@@ -1,19 +1,20 @@
 #pragma once
-// The current time, behind an interface so that schedules can be tested with a clock of their own.
+// The calendar time, behind an interface so that schedules by date can be tested with a clock of
+// their own. (platform::Clock of async is the steady time of timers.)
 // Any thread.
 
 #include <QDateTime>
 
 namespace platform {
 
-class Clock {
+class WallClock {
 public:
-    virtual ~Clock() = default;
+    virtual ~WallClock() = default;
     /// The present moment (its time spec is the clock's choice; compare, do not print).
     virtual QDateTime now() const = 0;
 
     /// The system's clock.
-    static const Clock& system();
+    static const WallClock& system();
 };
 
 } // namespace platform

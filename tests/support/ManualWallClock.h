@@ -1,11 +1,11 @@
 #pragma once
 // A clock that stands still until the test moves it.
 
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/WallClock.h"
 
-class ManualClock final : public platform::Clock {
+class ManualWallClock final : public platform::WallClock {
 public:
-    explicit ManualClock(QDateTime start = QDateTime::currentDateTime()) : current_(std::move(start)) {}
+    explicit ManualWallClock(QDateTime start = QDateTime::currentDateTime()) : current_(std::move(start)) {}
 
     QDateTime now() const override { return current_; }
     void set(const QDateTime& moment) { current_ = moment; }

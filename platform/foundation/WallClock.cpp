@@ -1,19 +1,19 @@
-#include "platform/foundation/Clock.h"
+#include "platform/foundation/WallClock.h"
 
 namespace platform {
 
 namespace {
 
-class SystemClock final : public Clock {
+class SystemWallClock final : public WallClock {
 public:
     QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
 };
 
 } // namespace
 
-const Clock& Clock::system()
+const WallClock& WallClock::system()
 {
-    static const SystemClock clock;
+    static const SystemWallClock clock;
     return clock;
 }
 
