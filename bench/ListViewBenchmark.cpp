@@ -30,7 +30,7 @@ struct Row {
 // Logo box with its placeholder, one-line name and a heart: what a channel row paints.
 class RowPainter : public RowDelegate {
 protected:
-    int contentHeight(const QModelIndex&, ListStyle) const override { return 56; }
+    int contentHeight(const QModelIndex&, ListStyle, int) const override { return 56; }
     void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const override
     {
         const Row* row = static_cast<const ValueListModel<Row>*>(index.model())->value(index);

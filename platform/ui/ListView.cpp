@@ -128,7 +128,7 @@ void ListView::applyStyle()
     const ListStyle next = grid ? ListStyle::grid : phoneStyle_;
     const bool changed = next != style_;
     style_ = next;
-    setUniformItemSizes(!(listModel_ && listModel_->hasHeaders()));
+    applyUniformity();
     if (grid) {
         setFlow(LeftToRight);
         setWrapping(true);
@@ -147,6 +147,30 @@ void ListView::applyStyle()
     if (changed) {
         emit listStyleChanged(style_);
     }
+}
+
+void ListView::setUniformRowHeights(bool uniform)
+{
+    uniformRowHeights_ = uniform;
+    applyUniformity();
+    scheduleDelayedItemsLayout();
+}
+
+void ListView::applyUniformity()
+{
+    setUniformItemSizes(uniformRowHeights_ && !(listModel_ && listModel_->hasHeaders()));
+}
+
+QRect ListView::rowButtonRect(int row, int button) const
+{
+    if (!delegate_ || !model() || row < 0 || row >= model()->rowCount()) {
+        return {};
+    }
+    const QModelIndex index = model()->index(row, 0);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    return delegate_->buttonRect(option, index, button);
 }
 
 void ListView::applyPalette()
@@ -286,7 +310,7 @@ void ListView::modelWasReset()
 {
     ++generation_;
     fadingRows_.clear();
-    setUniformItemSizes(!listModel_->hasHeaders());
+    applyUniformity();
     if (listModel_->lastResetKeepsScrollPosition()) {
         // Lay out now, so that the old offset exists before the next paint.
         executeDelayedItemsLayout();
@@ -352,8 +376,13 @@ void ListView::mouseReleaseEvent(QMouseEvent* event)
 
 void ListView::focusInEvent(QFocusEvent* event)
 {
+    // Focus given back (window activation, a closed popup, a program's call) keeps how it was reached.
     const Qt::FocusReason reason = event->reason();
-    keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason) {
+        keyboardFocus_ = true;
+    } else if (reason == Qt::MouseFocusReason) {
+        keyboardFocus_ = false;
+    }
     QListView::focusInEvent(event);
 }
 

@@ -61,6 +61,9 @@ public:
     void setGridOnPad(bool gridOnPad);
     /// The style in force.
     ListStyle listStyle() const { return style_; }
+    /// Whether every value row has the same height (true by default: the delegate is asked once). Lists
+    /// whose rows wrap text or show optional lines turn it off; lists with header rows never use it.
+    void setUniformRowHeights(bool uniform);
     /// Space between grid rows; 10 by default.
     void setGridRowSpacing(int spacing);
     int gridRowSpacing() const { return gridRowSpacing_; }
@@ -68,6 +71,9 @@ public:
     int columnCount() const { return style_ == ListStyle::grid ? 2 : 1; }
     /// The width of one grid cell (its card plus half the gaps around it).
     int gridCellWidth() const;
+    /// Where the button `button` of `row` is, in viewport coordinates (to anchor a menu or a dialog
+    /// at it); empty when the row has no such button.
+    QRect rowButtonRect(int row, int button) const;
 
     /// The cache images load through; by default the one of the window's environment. Not owned.
     void setImageCache(ImageCache* cache);
@@ -104,6 +110,7 @@ protected:
 private:
     void applyStyle();
     void applyPalette();
+    void applyUniformity();
     void modelAboutToReset();
     void modelWasReset();
     void imageArrived(const QUrl& url);
@@ -117,6 +124,7 @@ private:
     bool gridOnPad_ = true;
     ListStyle style_ = ListStyle::insetGrouped;
     int gridRowSpacing_ = 10;
+    bool uniformRowHeights_ = true;
     bool keyboardFocus_ = false;
 
     // Kept across a reset that keeps the scroll position.

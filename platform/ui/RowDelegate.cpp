@@ -73,20 +73,20 @@ RowContext RowDelegate::context(const QStyleOptionViewItem& option, const QModel
     context.focused = context.view && context.view->showsKeyboardFocus() && context.view->currentIndex() == index;
     context.firstInSection = index.data(ListModel::firstInSectionRole).toBool();
     context.lastInSection = index.data(ListModel::lastInSectionRole).toBool();
+    const QMargins padding = contentPadding(index, context.style);
     switch (context.style) {
     case ListStyle::plain:
-        context.content = option.rect.adjusted(rowPadding, 0, -rowPadding, 0);
+        context.content = option.rect.marginsRemoved(padding);
         break;
     case ListStyle::insetGrouped:
         context.background = option.rect.adjusted(insetMargin, 0, -insetMargin, 0);
-        context.content = context.background.adjusted(rowPadding, 0, -rowPadding, 0);
+        context.content = context.background.marginsRemoved(padding);
         break;
     case ListStyle::grid: {
         const int spacing = context.view ? context.view->gridRowSpacing() : 10;
         const int top = spacing / 2;
         context.background = option.rect.adjusted(gridColumnHalfGap, top, -gridColumnHalfGap, -(spacing - top));
-        context.content = context.background.adjusted(gridCardPaddingX, gridCardPaddingY, -gridCardPaddingX,
-            -gridCardPaddingY);
+        context.content = context.background.marginsRemoved(padding);
         break;
     }
     }
@@ -101,12 +101,18 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     if (isHeader(index)) {
         return {fullWidth, headerHeight(index, style)};
     }
+    const QMargins padding = contentPadding(index, style);
+    const int paddingHeight = padding.top() + padding.bottom();
     if (style != ListStyle::grid) {
-        return {0, contentHeight(index, style)};
+        const int rowWidth = (view ? view->viewport()->width() : option.rect.width())
+            - (style == ListStyle::insetGrouped ? 2 * insetMargin : 0);
+        const int width = std::max(0, rowWidth - padding.left() - padding.right());
+        return {0, contentHeight(index, style, width) + paddingHeight};
     }
     const int spacing = view ? view->gridRowSpacing() : 10;
-    return {view ? view->gridCellWidth() : option.rect.width() / 2,
-        contentHeight(index, style) + 2 * gridCardPaddingY + spacing};
+    const int cellWidth = view ? view->gridCellWidth() : option.rect.width() / 2;
+    const int width = std::max(0, cellWidth - 2 * gridColumnHalfGap - padding.left() - padding.right());
+    return {cellWidth, contentHeight(index, style, width) + paddingHeight + spacing};
 }
 
 int RowDelegate::headerHeight(const QModelIndex& index, ListStyle style) const
@@ -119,9 +125,17 @@ int RowDelegate::headerHeight(const QModelIndex& index, ListStyle style) const
     return (first ? 4 : sectionSpacing) + text + headerBottomSpacing;
 }
 
-int RowDelegate::contentHeight(const QModelIndex&, ListStyle) const
+int RowDelegate::contentHeight(const QModelIndex&, ListStyle, int) const
 {
     return minimumRowHeight;
+}
+
+QMargins RowDelegate::contentPadding(const QModelIndex&, ListStyle style) const
+{
+    if (style == ListStyle::grid) {
+        return {gridCardPaddingX, gridCardPaddingY, gridCardPaddingX, gridCardPaddingY};
+    }
+    return {rowPadding, 0, rowPadding, 0};
 }
 
 QList<RowButton> RowDelegate::buttons(const RowContext&, const QModelIndex&) const
@@ -273,6 +287,19 @@ std::optional<int> RowDelegate::buttonAt(const QStyleOptionViewItem& option, con
     return std::nullopt;
 }
 
+QRect RowDelegate::buttonRect(const QStyleOptionViewItem& option, const QModelIndex& index, int id) const
+{
+    if (!index.isValid() || isHeader(index)) {
+        return {};
+    }
+    for (const RowButton& button : buttons(context(option, index), index)) {
+        if (button.id == id) {
+            return button.rect;
+        }
+    }
+    return {};
+}
+
 bool RowDelegate::isButtonPressed(const QModelIndex& index, int id) const
 {
     return pressedIndex_.isValid() && pressedIndex_ == index && pressedButton_ == id;
@@ -374,6 +401,20 @@ void RowDelegate::paintSymbolGlyph(QPainter& painter, const QRect& rect, const Q
     const QColor& color)
 {
     paintSymbol(painter, QRectF(rect), symbol, pixelSize, color);
+}
+
+void RowDelegate::paintProgressBar(QPainter& painter, const QRect& rect, qreal fraction, const QColor& tint)
+{
+    const QRectF track(rect);
+    const qreal radius = track.height() / 2;
+    painter.fillPath(continuousRoundedRect(track, radius), Theme::secondaryFill());
+    const qreal filled = track.width() * std::clamp(fraction, 0.0, 1.0);
+    if (filled > 0) {
+        painter.fillPath(continuousRoundedRect(QRectF(track.left(), track.top(), std::max(filled, track.height()),
+                                                   track.height()),
+                             radius),
+            tint);
+    }
 }
 
 void RowDelegate::paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,

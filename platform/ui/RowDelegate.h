@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QMargins>
 #include <QPersistentModelIndex>
 #include <QRect>
 #include <QUrl>
@@ -74,7 +75,7 @@ public:
     static constexpr int insetMargin = 16;       // inset-grouped cards from the view's edges
     static constexpr int cardRadius = 10;        // inset-grouped cards
     static constexpr int gridCardRadius = 12;    // grid cards
-    static constexpr int gridCardPaddingX = 10;  // content inside a grid card
+    static constexpr int gridCardPaddingX = 10;  // content inside a grid card, by default
     static constexpr int gridCardPaddingY = 8;
 
     explicit RowDelegate(QObject* parent = nullptr);
@@ -88,6 +89,8 @@ public:
     RowContext context(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     /// The id of the button at `pos` (view coordinates) in the row; none outside the buttons.
     std::optional<int> buttonAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const;
+    /// The rectangle of the button `id` in the row; empty when it has none.
+    QRect buttonRect(const QStyleOptionViewItem& option, const QModelIndex& index, int id) const;
     /// Whether the button `id` of the row is held down now.
     bool isButtonPressed(const QModelIndex& index, int id) const;
     /// Forgets a press whose release the view did not hand on (released outside the row).
@@ -98,8 +101,12 @@ signals:
     void buttonClicked(int row, int button);
 
 protected:
-    /// Height of a value row's content, inside the paddings; minimumRowHeight by default.
-    virtual int contentHeight(const QModelIndex& index, ListStyle style) const;
+    /// Height of a value row's content, inside the paddings, for content `width` wide (wrapped text);
+    /// minimumRowHeight by default. Lists of uniform row heights ask it once per layout.
+    virtual int contentHeight(const QModelIndex& index, ListStyle style, int width) const;
+    /// Space between the row's background (or the plain row's edges) and its content: by default
+    /// rowPadding at the sides of list rows, gridCardPaddingX by gridCardPaddingY inside grid cards.
+    virtual QMargins contentPadding(const QModelIndex& index, ListStyle style) const;
     /// Paints a value row's content into context.content (the background is painted already).
     virtual void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const = 0;
     /// The row's buttons, laid out in context.content; none by default.
@@ -133,6 +140,8 @@ protected:
     void paintImage(QPainter& painter, const RowContext& context, const QModelIndex& index, const QUrl& url,
         const QRect& box, const QString& placeholderSymbol, const QColor& placeholderColor,
         int placeholderPixelSize) const;
+    /// A determinate bar: a capsule track of the secondary fill, the first `fraction` (0 to 1) in `tint`.
+    static void paintProgressBar(QPainter& painter, const QRect& rect, qreal fraction, const QColor& tint);
     /// A rounded rectangle (continuous corners) filled with `fill`, optionally stroked (1 point) with `stroke`.
     static void paintRoundedBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
         const QColor& stroke = {});

@@ -199,7 +199,11 @@ TEST(ListView, HeartClickTogglesWithoutOpeningAndRowClickOpens)
 
     const QRect row = list.view.visualRect(list.model.index(2));
     const QRect content = list.contentOf(2);
-    const QPoint heart(content.right() - 13, row.center().y());
+    const QRect heartRect = list.view.rowButtonRect(2, heartButton);
+    EXPECT_EQ(heartRect.size(), QSize(28, 28));
+    EXPECT_EQ(heartRect.right(), content.right());
+    EXPECT_TRUE(list.view.rowButtonRect(2, heartButton + 1).isEmpty());
+    const QPoint heart = heartRect.center();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, heart);
     ASSERT_EQ(buttons.count(), 1);
     EXPECT_EQ(buttons.first().at(0).toInt(), 2);
@@ -228,6 +232,39 @@ TEST(ListView, HeartClickTogglesWithoutOpeningAndRowClickOpens)
     QTest::keyClick(&list.view, Qt::Key_Return);
     ASSERT_EQ(activated.count(), 2);
     EXPECT_EQ(activated.last().at(0).toInt(), 4);
+}
+
+namespace {
+
+// Rows whose name wraps onto as many lines as the width needs.
+class WrappingDelegate : public ItemDelegate {
+protected:
+    int contentHeight(const QModelIndex& index, ListStyle, int width) const override
+    {
+        const QString name = index.data().toString();
+        return 20 * std::max(1, static_cast<int>(name.size()) * 10 / std::max(1, width) + 1);
+    }
+};
+
+} // namespace
+
+TEST(ListView, RowsTakeTheirOwnHeightsWhenNotUniform)
+{
+    Fixture list;
+    list.view.setRowDelegate(new WrappingDelegate);
+    list.view.setUniformRowHeights(false);
+    QList<Item> values = items(3);
+    values[1].name = QString(60, u'x');
+    list.model.setValues(values);
+    list.show();
+    const int shortRow = list.view.visualRect(list.model.index(0)).height();
+    const int longRow = list.view.visualRect(list.model.index(1)).height();
+    EXPECT_GT(longRow, shortRow);
+    EXPECT_EQ(list.view.visualRect(list.model.index(2)).height(), shortRow);
+
+    list.view.resize(200, 600);
+    QApplication::processEvents();
+    EXPECT_GT(list.view.visualRect(list.model.index(1)).height(), longRow) << "narrower, the long name takes more lines";
 }
 
 TEST(ListView, HeaderRowsNeitherOpenNorTakeTheKeyboard)
