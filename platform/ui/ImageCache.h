@@ -14,6 +14,11 @@
 // PNG, JPEG, GIF, WebP or BMP only (no SVG), at most maxConnections (6) transfers at a time, one load
 // per address however many rows and sizes ask for it. A failed address is not asked again while the
 // cache lives.
+//
+// Storage: the disk cache is files of our own, named by a hash of the address and written only once the
+// body decoded, rather than QNetworkDiskCache (logo servers rarely send cache headers, and an error page
+// must never be kept). Memory holds decoded QImages in a QCache rather than QPixmapCache: the pool
+// decodes to QImage, and each entry carries its arrival time for the fade-in.
 
 #include <QCache>
 #include <QElapsedTimer>

@@ -181,9 +181,10 @@ void ListView::applyPalette()
     colors.setColor(QPalette::Window, background);
     setPalette(colors);
     // A thin indicator on the list's own background rather than the desktop style's trough and arrows.
+    // Set on the view, so that the layout reserves the indicator's real width.
     QColor handle = Theme::secondaryText();
     handle.setAlphaF(0.55f);
-    verticalScrollBar()->setStyleSheet(QStringLiteral(
+    setStyleSheet(QStringLiteral(
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 1px 2px 1px; }"
         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 36px; margin: 0 1px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
