@@ -1,0 +1,420 @@
+#include "platform/media/MediaPlayer.h"
+
+#include "platform/foundation/Redaction.h"
+
+#include <QByteArrayList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtDebug>
+
+#include <mpv/client.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace platform::media {
+
+namespace {
+
+// What FFmpeg may open for a stream, nested playlists and segments included: the network schemes
+// of allowedStreamSchemes() and the layers under them (tcp, tls, the HLS key decryption).
+const char* const protocolWhitelist =
+    "protocol_whitelist=[http,https,tcp,tls,crypto,httpproxy,rtmp,rtmps,rtmpt,rtsp,rtp,srtp,udp,mmsh,mmst,srt]";
+
+// Fixed before the engine starts. Every file, script and input source libmpv would read by
+// itself is off: the player opens only what load() hands it.
+const char* const hardenedOptions[][2] = {
+    {"config", "no"},
+    {"load-scripts", "no"},
+    {"ytdl", "no"},
+    {"osc", "no"},
+    {"load-stats-overlay", "no"},
+    {"load-osd-console", "no"},
+    {"load-auto-profiles", "no"},
+    {"input-default-bindings", "no"},
+    {"input-vo-keyboard", "no"},
+    {"terminal", "no"},
+    {"idle", "yes"},
+    {"resume-playback", "no"},
+    {"save-position-on-quit", "no"},
+    {"sub-auto", "no"},
+    {"audio-file-auto", "no"},
+    {"cover-art-auto", "no"},
+    {"load-unsafe-playlists", "no"},
+    {"demuxer-lavf-o", protocolWhitelist},
+    {"stream-lavf-o", protocolWhitelist},
+};
+
+// Reply ids of the observed flags.
+enum ObservedFlag : uint64_t { coreIdleFlag = 1, idleActiveFlag, pausedForCacheFlag };
+
+QVariant variantOf(const mpv_node& node)
+{
+    switch (node.format) {
+    case MPV_FORMAT_STRING:
+        return QString::fromUtf8(node.u.string);
+    case MPV_FORMAT_FLAG:
+        return node.u.flag != 0;
+    case MPV_FORMAT_INT64:
+        return qint64(node.u.int64);
+    case MPV_FORMAT_DOUBLE:
+        return node.u.double_;
+    case MPV_FORMAT_NODE_ARRAY: {
+        QVariantList list;
+        for (int i = 0; i < node.u.list->num; ++i) {
+            list.append(variantOf(node.u.list->values[i]));
+        }
+        return list;
+    }
+    case MPV_FORMAT_NODE_MAP: {
+        QVariantMap map;
+        for (int i = 0; i < node.u.list->num; ++i) {
+            map.insert(QString::fromUtf8(node.u.list->keys[i]), variantOf(node.u.list->values[i]));
+        }
+        return map;
+    }
+    default:
+        return {};
+    }
+}
+
+template <typename T>
+std::optional<T> valueOf(const QVariantMap& map, const char* key)
+{
+    const QVariant value = map.value(QString::fromLatin1(key));
+    if (!value.isValid() || !value.canConvert<T>()) {
+        return std::nullopt;
+    }
+    return value.value<T>();
+}
+
+MediaTrack trackOf(const QVariantMap& map)
+{
+    MediaTrack track;
+    track.id = valueOf<qint64>(map, "id").value_or(0);
+    track.type = map.value(QStringLiteral("type")).toString();
+    track.title = map.value(QStringLiteral("title")).toString();
+    track.language = map.value(QStringLiteral("lang")).toString();
+    track.codec = map.value(QStringLiteral("codec")).toString();
+    track.isSelected = map.value(QStringLiteral("selected")).toBool();
+    track.hlsBitrate = valueOf<qint64>(map, "hls-bitrate");
+    track.sampleRate = valueOf<double>(map, "demux-samplerate");
+    track.channelCount = valueOf<qint64>(map, "demux-channel-count");
+    track.width = valueOf<qint64>(map, "demux-w");
+    track.height = valueOf<qint64>(map, "demux-h");
+    track.fps = valueOf<double>(map, "demux-fps");
+    return track;
+}
+
+void writeLogLine(const mpv_event_log_message& message)
+{
+    QString text = QString::fromUtf8(message.text).trimmed();
+    if (text.isEmpty()) {
+        return;
+    }
+    const QString line = QStringLiteral("[mpv/%1] %2: %3")
+                             .arg(QString::fromUtf8(message.prefix), QString::fromUtf8(message.level), text);
+    // Stream addresses carry credentials (Xtream Codes puts them in the path).
+    qInfo().noquote() << platform::redactedUrl(line);
+}
+
+} // namespace
+
+MediaPlayer::MediaPlayer(VideoOutput video, AudioOutput audio, QObject* parent) : QObject(parent)
+{
+    // libmpv refuses to start under another numeric locale; QApplication sets the user's.
+    std::setlocale(LC_NUMERIC, "C");
+    handle = mpv_create();
+    if (handle == nullptr) {
+        throw MediaError("The media engine cannot be created");
+    }
+    const auto set = [this](const char* name, const char* value) {
+        const int result = mpv_set_option_string(handle, name, value);
+        if (result < 0) {
+            mpv_terminate_destroy(handle);
+            throw MediaError(std::string("The media engine refused ") + name + ": " + mpv_error_string(result));
+        }
+    };
+    for (const auto& option : hardenedOptions) {
+        set(option[0], option[1]);
+    }
+    set("vo", video == VideoOutput::surface ? "libmpv" : "null");
+    if (audio == AudioOutput::none) {
+        set("ao", "null");
+    }
+    if (const int result = mpv_initialize(handle); result < 0) {
+        mpv_terminate_destroy(handle);
+        throw MediaError(std::string("The media engine cannot be started: ") + mpv_error_string(result));
+    }
+    mpv_request_log_messages(handle, "warn");
+    mpv_observe_property(handle, coreIdleFlag, "core-idle", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, idleActiveFlag, "idle-active", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, pausedForCacheFlag, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
+}
+
+MediaPlayer::~MediaPlayer()
+{
+    // Returns once no wake-up runs any more; a drain already queued dies with this object.
+    mpv_set_wakeup_callback(handle, nullptr, nullptr);
+    mpv_terminate_destroy(handle);
+}
+
+const QStringList& MediaPlayer::allowedStreamSchemes()
+{
+    static const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("rtmp"),
+                                     QStringLiteral("rtmps"), QStringLiteral("rtsp"),  QStringLiteral("rtp"),
+                                     QStringLiteral("udp"),   QStringLiteral("mms"),   QStringLiteral("srt")};
+    return schemes;
+}
+
+bool MediaPlayer::isAllowedStreamUrl(const QUrl& url)
+{
+    // QUrl keeps schemes in lower case; an address of a multicast group has a host too.
+    return url.isValid() && !url.isRelative() && !url.host().isEmpty() && allowedStreamSchemes().contains(url.scheme());
+}
+
+void MediaPlayer::wakeUp(void* context)
+{
+    auto* player = static_cast<MediaPlayer*>(context);
+    // One queued drain at a time: libmpv may wake us for every event.
+    if (!player->drainQueued.exchange(true)) {
+        QMetaObject::invokeMethod(player, &MediaPlayer::drainEvents, Qt::QueuedConnection);
+    }
+}
+
+void MediaPlayer::drainEvents()
+{
+    drainQueued = false; // a wake-up from now on queues the next drain
+    const QPointer<MediaPlayer> self(this);
+    while (self) {
+        const mpv_event* event = mpv_wait_event(handle, 0);
+        if (event->event_id == MPV_EVENT_NONE) {
+            break;
+        }
+        handleEvent(*event); // a slot of a signal emitted here may destroy this player
+    }
+}
+
+void MediaPlayer::handleEvent(const mpv_event& event)
+{
+    switch (event.event_id) {
+    case MPV_EVENT_START_FILE:
+        startedEngineEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        break;
+    case MPV_EVENT_FILE_LOADED:
+        setStatusOfEngineEntry(startedEngineEntry, ItemStatus::readyToPlay, {});
+        break;
+    case MPV_EVENT_END_FILE:
+        handleEndFile(event);
+        break;
+    case MPV_EVENT_PLAYBACK_RESTART: {
+        std::optional<qint64> entry;
+        {
+            std::lock_guard lock(itemMutex);
+            if (item && engineEntryOfItem == startedEngineEntry) {
+                entry = item->entryId;
+            }
+        }
+        if (entry) {
+            emit playbackRestarted(*entry);
+        }
+        break;
+    }
+    case MPV_EVENT_PROPERTY_CHANGE: {
+        const auto* change = static_cast<const mpv_event_property*>(event.data);
+        if (change->format == MPV_FORMAT_FLAG) {
+            handleObservedFlag(change->name, *static_cast<const int*>(change->data) != 0);
+        }
+        break;
+    }
+    case MPV_EVENT_LOG_MESSAGE:
+        writeLogLine(*static_cast<const mpv_event_log_message*>(event.data));
+        break;
+    default:
+        break;
+    }
+}
+
+void MediaPlayer::handleEndFile(const mpv_event& event)
+{
+    const auto* end = static_cast<const mpv_event_end_file*>(event.data);
+    if (end->reason == MPV_END_FILE_REASON_ERROR) {
+        setStatusOfEngineEntry(end->playlist_entry_id, ItemStatus::failed, QString::fromUtf8(mpv_error_string(end->error)));
+    } else if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_id > 0) {
+        // The address was a playlist: its first entry goes on as our item.
+        std::lock_guard lock(itemMutex);
+        if (item && engineEntryOfItem == end->playlist_entry_id) {
+            engineEntryOfItem = end->playlist_insert_id;
+        }
+    }
+}
+
+void MediaPlayer::setStatusOfEngineEntry(qint64 engineEntryId, ItemStatus status, const QString& error)
+{
+    qint64 entry = 0;
+    {
+        std::lock_guard lock(itemMutex);
+        if (!item || engineEntryOfItem != engineEntryId || item->status == ItemStatus::failed) {
+            return;
+        }
+        item->status = status;
+        item->errorDescription = error;
+        entry = item->entryId;
+    }
+    emit itemStatusChanged(entry, status);
+}
+
+void MediaPlayer::handleObservedFlag(const char* name, bool value)
+{
+    if (std::strcmp(name, "paused-for-cache") == 0) {
+        if (value == pausedForCache) {
+            return;
+        }
+        pausedForCache = value;
+        if (value) {
+            std::lock_guard lock(itemMutex);
+            if (item) {
+                ++item->stallCount;
+            }
+        }
+        emit pausedForCacheChanged(value);
+        return;
+    }
+    if (std::strcmp(name, "core-idle") == 0) {
+        coreIdle = value;
+    } else if (std::strcmp(name, "idle-active") == 0) {
+        idleActive = value;
+    } else {
+        return;
+    }
+    bool hasItem = false;
+    {
+        std::lock_guard lock(itemMutex);
+        hasItem = item.has_value();
+    }
+    emit playingChanged(hasItem && !coreIdle && !idleActive);
+}
+
+qint64 MediaPlayer::load(const QUrl& url, const QList<ItemOption>& itemOptions)
+{
+    if (!isAllowedStreamUrl(url)) {
+        throw MediaError("Only network stream addresses can be played");
+    }
+    const QByteArray address = url.toEncoded();
+    QByteArrayList options;
+    for (const auto& [name, value] : itemOptions) {
+        options.append(name.toUtf8() + '=' + value.toUtf8());
+    }
+    const QByteArray joinedOptions = options.join(',');
+
+    mpv_node arguments[4];
+    const char* texts[] = {"loadfile", address.constData(), "replace", joinedOptions.constData()};
+    const int count = options.isEmpty() ? 3 : 4;
+    for (int i = 0; i < count; ++i) {
+        arguments[i].format = MPV_FORMAT_STRING;
+        arguments[i].u.string = const_cast<char*>(texts[i]);
+    }
+    mpv_node_list list{count, arguments, nullptr};
+    mpv_node command;
+    command.format = MPV_FORMAT_NODE_ARRAY;
+    command.u.list = &list;
+
+    // Held until the item is recorded: the drain must not see this entry's events before.
+    std::lock_guard lock(itemMutex);
+    mpv_set_property_string(handle, "pause", "no");
+    mpv_node result;
+    if (const int status = mpv_command_node(handle, &command, &result); status < 0) {
+        throw MediaError(std::string("The media engine refused the stream: ") + mpv_error_string(status));
+    }
+    qint64 entry = 0;
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        entry = valueOf<qint64>(variantOf(result).toMap(), "playlist_entry_id").value_or(0);
+    }
+    mpv_free_node_contents(&result);
+    item = MediaItem{entry, url};
+    engineEntryOfItem = entry;
+    return entry;
+}
+
+void MediaPlayer::pause()
+{
+    mpv_set_property_string(handle, "pause", "yes");
+}
+
+void MediaPlayer::stop()
+{
+    std::lock_guard lock(itemMutex);
+    item.reset();
+    engineEntryOfItem = 0;
+    const char* command[] = {"stop", nullptr};
+    mpv_command(handle, command);
+}
+
+bool MediaPlayer::isPlaying() const
+{
+    if (!currentItem()) {
+        return false;
+    }
+    int coreIsIdle = 1;
+    int engineIsIdle = 1;
+    mpv_get_property(handle, "core-idle", MPV_FORMAT_FLAG, &coreIsIdle);
+    mpv_get_property(handle, "idle-active", MPV_FORMAT_FLAG, &engineIsIdle);
+    return coreIsIdle == 0 && engineIsIdle == 0;
+}
+
+std::optional<MediaItem> MediaPlayer::currentItem() const
+{
+    std::lock_guard lock(itemMutex);
+    return item;
+}
+
+void MediaPlayer::setOption(const char* name, const QString& value)
+{
+    if (const int result = mpv_set_property_string(handle, name, value.toUtf8().constData()); result < 0) {
+        throw MediaError(std::string("The media engine refused ") + name + ": " + mpv_error_string(result));
+    }
+}
+
+std::optional<QString> MediaPlayer::textProperty(const char* name) const
+{
+    char* text = mpv_get_property_string(handle, name);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    QString value = QString::fromUtf8(text);
+    mpv_free(text);
+    return value;
+}
+
+std::optional<double> MediaPlayer::numberProperty(const char* name) const
+{
+    double value = 0;
+    if (mpv_get_property(handle, name, MPV_FORMAT_DOUBLE, &value) < 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+QVariant MediaPlayer::nodeProperty(const char* name) const
+{
+    mpv_node node;
+    if (mpv_get_property(handle, name, MPV_FORMAT_NODE, &node) < 0) {
+        return {};
+    }
+    QVariant value = variantOf(node);
+    mpv_free_node_contents(&node);
+    return value;
+}
+
+QList<MediaTrack> MediaPlayer::tracks() const
+{
+    QList<MediaTrack> tracks;
+    for (const QVariant& entry : nodeProperty("track-list").toList()) {
+        tracks.append(trackOf(entry.toMap()));
+    }
+    return tracks;
+}
+
+} // namespace platform::media

@@ -1,0 +1,153 @@
+#pragma once
+// One media player over its own libmpv handle: loads network streams, pauses, stops, reports the
+// state of the item it plays and reads what the media engine knows about it.
+//
+// Threading: construct, destroy and call on the main thread, except load(), stop() and
+// currentItem(), which any thread may call. libmpv wakes the player from its own threads; that
+// only queues a drain on the main thread, which reads every pending event and emits the signals
+// below there, in the order the engine produced the events. LC_NUMERIC must be "C" while a player
+// exists (libmpv parses numbers with the C library); the constructor sets it.
+//
+// Signals, in the order one load produces them: itemStatusChanged(readyToPlay) when the file is
+// open, playbackRestarted when the first frame after opening (or a seek) is decoded, playingChanged
+// and pausedForCacheChanged whenever the engine's state moves, itemStatusChanged(failed) when the
+// file ends with an error. Every signal about an item carries its entry id: the answer of load().
+// An entry that has been replaced or stopped is never the current item again, whatever arrives
+// for it later.
+//
+// Hardened: no configuration files, scripts, on-screen controller, key bindings, terminal,
+// youtube-dl hook, resume files or external subtitle and audio files; only addresses of the
+// network schemes in allowedStreamSchemes() are loaded, and FFmpeg may open nothing else from
+// inside a stream either (an HLS playlist that names a file: segment fails). Engine log lines
+// (warnings and errors) go to the console through platform::redactedUrl.
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+struct mpv_handle;
+struct mpv_event;
+
+namespace platform::media {
+
+/// A media engine failure: the handle cannot be made, or an address is refused.
+class MediaError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ItemStatus { unknown, readyToPlay, failed };
+
+/// The stream a player has attached, as load() made it.
+struct MediaItem {
+    qint64 entryId = 0;
+    QUrl url;
+    ItemStatus status = ItemStatus::unknown;
+    QString errorDescription; // libmpv's text of the error; set only when failed
+    int stallCount = 0;       // times playback stopped to wait for data since the file opened
+};
+
+/// One track of the playing file, from libmpv's "track-list". Values the file does not give are
+/// absent.
+struct MediaTrack {
+    qint64 id = 0;
+    QString type;     // "video", "audio" or "sub"
+    QString title;
+    QString language;
+    QString codec;    // FFmpeg's codec name: "h264", "aac", ...
+    bool isSelected = false;
+    std::optional<qint64> hlsBitrate; // bits per second of the HLS variant that carries it
+    std::optional<double> sampleRate;
+    std::optional<qint64> channelCount;
+    std::optional<qint64> width;
+    std::optional<qint64> height;
+    std::optional<double> fps;
+};
+
+/// A per-item option of libmpv: name and value as libmpv reads them ("cache-pause-wait", "10").
+using ItemOption = std::pair<QString, QString>;
+
+class MediaPlayer final : public QObject {
+    Q_OBJECT
+public:
+    enum class VideoOutput { surface, none }; // surface: frames for a render context; none: decoded, never drawn
+    enum class AudioOutput { device, none };  // none: decoded and dropped
+
+    /// Creates and starts a hardened libmpv handle, idle, with no item. Throws MediaError when
+    /// libmpv cannot be started.
+    explicit MediaPlayer(VideoOutput video, AudioOutput audio, QObject* parent = nullptr);
+    ~MediaPlayer() override;
+    MediaPlayer(const MediaPlayer&) = delete;
+    MediaPlayer& operator=(const MediaPlayer&) = delete;
+
+    /// The schemes load() accepts: http, https, rtmp, rtmps, rtsp, rtp, udp, mms, srt.
+    static const QStringList& allowedStreamSchemes();
+    /// Whether load() accepts `url`: absolute, with a host, and of an allowed scheme.
+    static bool isAllowedStreamUrl(const QUrl& url);
+
+    /// Unpauses and replaces the current item with a new one for `url`, with `itemOptions` applied
+    /// to that item only (they end with it). Returns the new entry id at once; loading goes on in
+    /// the engine. Blocks only while libmpv queues the load. Any thread. Throws MediaError for an
+    /// address that isAllowedStreamUrl() refuses; nothing changes then.
+    qint64 load(const QUrl& url, const QList<ItemOption>& itemOptions = {});
+    /// Pauses; the item stays attached. Main thread.
+    void pause();
+    /// Ends the current item; the player is idle without an item afterwards. Any thread.
+    void stop();
+    /// An item is attached, not paused, and the engine neither waits for data nor is idle.
+    /// Asks libmpv at once (not the last signal). Main thread.
+    bool isPlaying() const;
+    /// The attached item, or none after construction and after stop(). Any thread.
+    std::optional<MediaItem> currentItem() const;
+
+    /// Sets a player option or property by its libmpv name; `name` is a constant of the caller's,
+    /// never outside input. Throws MediaError with libmpv's text when libmpv refuses. Main thread.
+    void setOption(const char* name, const QString& value);
+    /// A property as text (libmpv's own formatting), none when it is unavailable. Main thread.
+    std::optional<QString> textProperty(const char* name) const;
+    /// A numeric property, none when it is unavailable. Main thread.
+    std::optional<double> numberProperty(const char* name) const;
+    /// A property as a value tree (maps, lists, texts, numbers, flags); invalid when unavailable.
+    QVariant nodeProperty(const char* name) const;
+    /// The tracks of the playing file, in libmpv's order; empty without one.
+    QList<MediaTrack> tracks() const;
+
+signals:
+    void itemStatusChanged(qint64 entryId, platform::media::ItemStatus status);
+    void playbackRestarted(qint64 entryId);
+    void playingChanged(bool isPlaying);
+    void pausedForCacheChanged(bool isPausedForCache);
+
+private:
+    static void wakeUp(void* context);
+    void drainEvents();
+    void handleEvent(const mpv_event& event);
+    void handleEndFile(const mpv_event& event);
+    void handleObservedFlag(const char* name, bool value);
+    void setStatusOfEngineEntry(qint64 engineEntryId, ItemStatus status, const QString& error);
+
+    mpv_handle* handle = nullptr;
+    std::atomic<bool> drainQueued{false};
+    // Guarded by itemMutex: load() and stop() may run on the pool while the drain runs here.
+    mutable std::mutex itemMutex;
+    std::optional<MediaItem> item;
+    qint64 engineEntryOfItem = 0; // the entry the engine plays for `item`: changes when a playlist redirects
+    qint64 startedEngineEntry = 0; // main thread only: the entry of the last start-file event
+    bool coreIdle = true;          // main thread only: last values observed
+    bool idleActive = true;
+    bool pausedForCache = false;
+};
+
+} // namespace platform::media
+
+Q_DECLARE_METATYPE(platform::media::ItemStatus)

@@ -1,0 +1,173 @@
+#include "player/HLSVariantItems.h"
+
+#include "player/HLSVariants.h"
+#include "player/PlayerOptions.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+const QByteArray playlistSignature = "#EXTM3U";
+
+bool isHLSContentType(const QByteArray& header)
+{
+    const QByteArray type = header.split(';').first().trimmed().toLower();
+    return type == "application/vnd.apple.mpegurl" || type == "audio/mpegurl" || type == "application/x-mpegurl" ||
+           type == "audio/x-mpegurl";
+}
+
+/// Whether the answer so far can still be a playlist: after a byte-order mark and white space it
+/// begins with "#EXTM3U" (or is too short to tell).
+bool canBePlaylist(const QByteArray& bytes)
+{
+    QByteArrayView rest(bytes);
+    if (rest.startsWith("\xEF\xBB\xBF")) {
+        rest = rest.sliced(3);
+    }
+    while (!rest.isEmpty() && (rest.front() == ' ' || rest.front() == '\t' || rest.front() == '\r' || rest.front() == '\n')) {
+        rest = rest.sliced(1);
+    }
+    const qsizetype compared = std::min(rest.size(), playlistSignature.size());
+    return rest.first(compared) == QByteArrayView(playlistSignature).first(compared);
+}
+
+/// The reading rules of one download; aborts the reply when the answer cannot be a playlist.
+class PlaylistDownload {
+public:
+    PlaylistDownload(QNetworkReply* reply, bool pathNamesPlaylist, qint64 maximumBytes)
+        : reply(reply), pathNamesPlaylist(pathNamesPlaylist), maximumBytes(maximumBytes)
+    {
+    }
+
+    void headersArrived()
+    {
+        if (!pathNamesPlaylist && !isHLSContentType(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())) {
+            refuse();
+        }
+    }
+    void bytesArrived()
+    {
+        if (refused) {
+            return;
+        }
+        body += reply->readAll();
+        if (body.size() > maximumBytes || !canBePlaylist(body)) {
+            refuse();
+        }
+    }
+    void refuse()
+    {
+        if (refused) {
+            return;
+        }
+        refused = true;
+        body.clear();
+        // Queued: aborting resumes the waiting task, which must not happen inside our own handler.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    QNetworkReply* reply;
+    bool pathNamesPlaylist;
+    qint64 maximumBytes;
+    bool refused = false;
+    QByteArray body;
+};
+
+std::optional<int> intOf(std::optional<qint64> value)
+{
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
+        return std::nullopt;
+    }
+    return int(*value);
+}
+
+} // namespace
+
+QList<VideoTrackItem> buildVideoTrackItems(const std::optional<QByteArray>& body, const QUrl& masterUrl,
+                                           const QLocale& locale)
+{
+    if (!body) {
+        return {};
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(*body);
+    if (decoder.hasError() || !text.contains(QStringLiteral("#EXT-X-STREAM-INF"))) {
+        return {};
+    }
+    QList<HLSVariant> variants = parseHLSVariants(text);
+    sortHLSVariants(variants);
+    if (variants.size() < 2) {
+        return {};
+    }
+
+    QList<VideoTrackItem> items;
+    VideoTrackItem automatic;
+    automatic.streamURL = masterUrl;
+    automatic.customDisplayName = playerText("player.buffering.default", locale);
+    items.append(automatic);
+    for (qsizetype k = 0; k < variants.size(); ++k) {
+        const HLSVariant& variant = variants[k];
+        VideoTrackItem item;
+        item.id = int(k + 1);
+        const QUrl address(variant.uri, QUrl::StrictMode);
+        if (address.isValid()) {
+            item.streamURL = masterUrl.resolved(address);
+        }
+        item.preferredPeakBitRate = double(variant.bandwidth);
+        if (variant.width && variant.height) {
+            item.customDisplayName = QStringLiteral("%1×%2").arg(*variant.width).arg(*variant.height);
+        } else {
+            item.customDisplayName = playerText("player.track_number.format", locale).arg(k + 1);
+        }
+        item.bitrateKbps = intOf(std::llround(double(variant.bandwidth) / 1000.0));
+        item.width = intOf(variant.width);
+        item.height = intOf(variant.height);
+        item.fps = variant.frameRate;
+        items.append(item);
+    }
+    return items;
+}
+
+QCoro::Task<QList<VideoTrackItem>> fetchHLSVariantItems(QUrl masterUrl, HLSFetchLimits limits)
+{
+    // QNetworkAccessManager also opens file:, data: and qrc: addresses; only the network is asked.
+    if (masterUrl.scheme() != u"http" && masterUrl.scheme() != u"https") {
+        co_return {};
+    }
+    QNetworkRequest request(masterUrl);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // The shared session lives as long as the application, so every download finishes.
+    static const QPointer<QNetworkAccessManager> network = new QNetworkAccessManager(QCoreApplication::instance());
+    QNetworkReply* reply = network->get(request);
+    reply->setReadBufferSize(64 * 1024); // what Qt holds between two reads of ours
+    PlaylistDownload download(reply, masterUrl.path().contains(QStringLiteral(".m3u8"), Qt::CaseInsensitive),
+                              limits.maximumBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&download] { download.headersArrived(); });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&download] { download.bytesArrived(); });
+    QTimer limit; // ends with this task, unlike a single-shot call
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&download] { download.refuse(); });
+    limit.start(limits.maximumDuration);
+
+    co_await qCoro(reply).waitForFinished();
+    download.bytesArrived();
+    const QUrl answeredUrl = reply->url();
+    reply->disconnect();
+    reply->deleteLater();
+    if (download.refused) {
+        co_return {};
+    }
+    // An error page is read like any answer: it lacks the variant tags.
+    // Variant addresses are relative to where the playlist really is.
+    co_return buildVideoTrackItems(download.body, answeredUrl);
+}

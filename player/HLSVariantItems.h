@@ -1,0 +1,35 @@
+#pragma once
+// The video-quality list from a stream's HLS master playlist: an automatic entry, then one entry per
+// variant from the lowest to the highest bandwidth.
+
+#include "player/TrackDescriptions.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QList>
+#include <QLocale>
+#include <QUrl>
+
+#include <chrono>
+#include <optional>
+
+/// The entries for a master playlist `body` at `masterUrl`: empty without a body, for a body that is
+/// no UTF-8 text or has no "#EXT-X-STREAM-INF", and for fewer than two variants. The automatic
+/// entry (id 0) plays the master; each variant (ids from 1) plays its address resolved against
+/// `masterUrl`, and is named by its size or, without one, by its number. Pure; any thread.
+QList<VideoTrackItem> buildVideoTrackItems(const std::optional<QByteArray>& body, const QUrl& masterUrl,
+                                           const QLocale& locale = QLocale());
+
+/// Limits of the master-playlist download.
+struct HLSFetchLimits {
+    qint64 maximumBytes = 1024 * 1024;
+    std::chrono::milliseconds maximumDuration{10000};
+};
+
+/// Downloads `masterUrl` with a plain GET (no headers of ours) and builds the entries from the
+/// answer, resolving variant addresses against the address reached after redirects. Downloads
+/// only what can be a playlist: an http or https address whose path names an ".m3u8" file or whose
+/// answer is of an HLS content type; it gives up (an empty list) as soon as the first bytes are not
+/// "#EXTM3U", or the answer passes the byte or time limit. Never fails. Runs on the application's
+/// shared network session; main thread.
+QCoro::Task<QList<VideoTrackItem>> fetchHLSVariantItems(QUrl masterUrl, HLSFetchLimits limits = {});

@@ -1,0 +1,490 @@
+#include "player/PlayerViewModel.h"
+
+#include "core/ChannelRepository.h"
+#include "core/PreferencesRepository.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/HLSVariantItems.h"
+#include "player/PlaybackEngine.h"
+#include "player/PlayerTelemetry.h"
+#include "player/StreamInformation.h"
+#include "platform/foundation/Redaction.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+#include <exception>
+
+using platform::media::ItemStatus;
+using platform::media::MediaPlayer;
+
+namespace {
+
+QString descriptionOf(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+PlayerViewModel::PlayerViewModel(QList<Channel> channels, std::optional<Channel> channel,
+                                 std::unique_ptr<PlaybackEngine> engine, std::shared_ptr<ChannelRepository> channelRepository,
+                                 std::shared_ptr<PreferencesRepository> preferences,
+                                 std::unique_ptr<PlayerTelemetry> telemetry, QObject* parent)
+    : QObject(parent), channels_(std::move(channels)), currentChannel_(std::move(channel)), engine(std::move(engine)),
+      channelRepository(std::move(channelRepository)), preferences(std::move(preferences)), telemetry(std::move(telemetry))
+{
+    // By equality of every field, not by id: catalogue items and typed addresses all have id 0.
+    if (currentChannel_) {
+        const auto found = std::find(channels_.cbegin(), channels_.cend(), *currentChannel_);
+        currentIndex_ = found == channels_.cend() ? 0 : int(found - channels_.cbegin());
+    }
+    currentAspect_ = playerAspectFromRawValue(this->preferences->aspectRatio()).value_or(PlayerAspect::fit);
+    if (const AVPlaybackEngine* av = avEngine()) {
+        currentBufferingMode_ = av->bufferingMode();
+        currentSubtitleSizeMode_ = av->subtitleSizeMode();
+    }
+    syncChannelInfo();
+    observePlaybackState();
+}
+
+PlayerViewModel::~PlayerViewModel() = default;
+
+AVPlaybackEngine* PlayerViewModel::avEngine() const
+{
+    return dynamic_cast<AVPlaybackEngine*>(engine.get());
+}
+
+void PlayerViewModel::syncChannelInfo()
+{
+    const QString title = currentChannel_ ? currentChannel_->name : QString();
+    if (title != channelTitle_) {
+        channelTitle_ = title;
+        emit channelTitleChanged();
+    }
+    const bool favourite = currentChannel_ && currentChannel_->isFavourite;
+    if (favourite != isChannelFavorited_) {
+        isChannelFavorited_ = favourite;
+        emit isChannelFavoritedChanged();
+    }
+}
+
+void PlayerViewModel::observePlaybackState()
+{
+    disconnect(playbackStateConnection);
+    AVPlaybackEngine* av = avEngine();
+    if (av == nullptr) {
+        return;
+    }
+    playbackStateConnection = connect(&av->avPlayer(), &MediaPlayer::playingChanged, this,
+                                      [this](bool playing) { setPlaying(playing); });
+    setPlaying(av->isPlaying());
+}
+
+void PlayerViewModel::cancelItemStatus()
+{
+    disconnect(itemStatusConnection);
+    observedEntry = 0;
+}
+
+void PlayerViewModel::observeItemStatus(quint64 startGeneration)
+{
+    cancelItemStatus();
+    AVPlaybackEngine* av = avEngine();
+    const std::optional<platform::media::MediaItem> item = av ? av->avPlayer().currentItem() : std::nullopt;
+    if (!item) {
+        setLoading(false);
+        return;
+    }
+    observedEntry = item->entryId;
+    const qint64 entry = item->entryId;
+    const auto handle = [this, av, entry, startGeneration](ItemStatus status) {
+        if (status == ItemStatus::unknown) {
+            return;
+        }
+        QString description;
+        if (status == ItemStatus::failed) {
+            const auto failed = av->avPlayer().currentItem();
+            description = failed && failed->entryId == entry ? failed->errorDescription : QString();
+            if (description.isEmpty()) {
+                description = QStringLiteral("unknown");
+            }
+        }
+        // Applied after the handler returns, like any observation outcome.
+        QMetaObject::invokeMethod(
+            this,
+            [this, entry, startGeneration, status, description] {
+                if (startGeneration != generation || observedEntry != entry) {
+                    return; // a later start, or a stop, owns the state now
+                }
+                setLoading(false);
+                cancelItemStatus();
+                if (status == ItemStatus::readyToPlay) {
+                    setErrorMessage(std::nullopt);
+                    return;
+                }
+                setErrorMessage(unavailableText());
+                telemetry->trackError(QStringLiteral("playback_error"),
+                                      currentChannel_ ? currentChannel_->streamUrl : QString(), description);
+            },
+            Qt::QueuedConnection);
+    };
+    itemStatusConnection = connect(&av->avPlayer(), &MediaPlayer::itemStatusChanged, this,
+                                   [handle, entry](qint64 changedEntry, ItemStatus status) {
+                                       if (changedEntry == entry) {
+                                           handle(status);
+                                       }
+                                   });
+    handle(item->status);
+}
+
+QString PlayerViewModel::unavailableText() const
+{
+    return playerText("player.error.channel_unavailable");
+}
+
+void PlayerViewModel::failStart(const char* eventName, const QString& streamUrl, const QString& description)
+{
+    setLoading(false);
+    setErrorMessage(unavailableText());
+    telemetry->trackError(QString::fromLatin1(eventName), streamUrl, description);
+    setPlaying(false);
+}
+
+QCoro::Task<void> PlayerViewModel::playCurrent()
+{
+    if (!currentChannel_) {
+        co_return;
+    }
+    const quint64 start = ++generation;
+    cancelItemStatus();
+    const Channel channel = *currentChannel_;
+    setErrorMessage(std::nullopt);
+    setLoading(true);
+
+    const QPointer<PlayerViewModel> self(this);
+    std::optional<QString> refusal;
+    try {
+        co_await engine->play(channel.streamUrl);
+    } catch (const std::exception& error) {
+        refusal = descriptionOf(error);
+    }
+    if (!self || start != generation) {
+        co_return;
+    }
+    if (refusal) {
+        failStart("playback_error", channel.streamUrl, *refusal);
+        co_return;
+    }
+    if (avEngine() != nullptr) {
+        observeItemStatus(start);
+    } else {
+        setLoading(false);
+    }
+    co_await stampPlayTime(channel, start);
+}
+
+QCoro::Task<void> PlayerViewModel::stampPlayTime(Channel channel, quint64 start)
+{
+    const QPointer<PlayerViewModel> self(this);
+    std::optional<QString> failure;
+    if (channel.id != 0) { // a channel that is not stored has no row to stamp
+        try {
+            co_await channelRepository->updateRecentPlayDateTime(channel.id, QDateTime::currentDateTimeUtc());
+        } catch (const std::exception& error) {
+            failure = descriptionOf(error);
+        }
+    }
+    if (!self || start != generation) {
+        co_return;
+    }
+    if (failure) {
+        // The stream may well be playing: a lost stamp is only reported.
+        telemetry->trackError(QStringLiteral("playback_error"), channel.streamUrl, *failure);
+        co_return;
+    }
+    telemetry->track(QStringLiteral("play_channel"));
+    // The engine answers whether the item already plays; the observation follows it from here.
+    setPlaying(avEngine() != nullptr ? engine->isPlaying() : true);
+}
+
+QCoro::Task<void> PlayerViewModel::playDirect(QString streamUrl)
+{
+    const quint64 start = ++generation;
+    cancelItemStatus();
+    setErrorMessage(std::nullopt);
+    setLoading(true);
+
+    const QPointer<PlayerViewModel> self(this);
+    std::optional<QString> refusal;
+    try {
+        co_await engine->play(streamUrl);
+    } catch (const std::exception& error) {
+        refusal = descriptionOf(error);
+    }
+    if (!self || start != generation) {
+        co_return;
+    }
+    if (refusal) {
+        failStart("play_direct_error", streamUrl, *refusal);
+        co_return;
+    }
+    if (avEngine() != nullptr) {
+        observeItemStatus(start);
+        setPlaying(engine->isPlaying());
+    } else {
+        setLoading(false);
+        setPlaying(true);
+    }
+}
+
+void PlayerViewModel::togglePlayPause()
+{
+    if (engine->isPlaying()) {
+        engine->pause();
+        setPlaying(false);
+        return;
+    }
+    playCurrent(); // runs on by itself; resuming always builds a new item
+}
+
+void PlayerViewModel::stop()
+{
+    ++generation;
+    cancelItemStatus();
+    engine->stop();
+    setLoading(false);
+    setErrorMessage(std::nullopt);
+    setPlaying(false);
+}
+
+void PlayerViewModel::refreshPlayingState()
+{
+    setPlaying(engine->isPlaying());
+}
+
+void PlayerViewModel::moveTo(int index)
+{
+    currentIndex_ = index;
+    Channel channel = channels_[index];
+    // The list keeps the marks it was opened with; a mark stored here since then wins.
+    if (const auto stored = storedFavourites.constFind(channel.id); stored != storedFavourites.cend()) {
+        channel.isFavourite = *stored;
+    }
+    currentChannel_ = channel;
+    syncChannelInfo();
+    emit currentChannelChanged();
+}
+
+QCoro::Task<void> PlayerViewModel::playNextChannel()
+{
+    if (channels_.isEmpty()) {
+        co_return;
+    }
+    moveTo((currentIndex_ + 1) % int(channels_.size()));
+    co_await playCurrent();
+}
+
+QCoro::Task<void> PlayerViewModel::playPreviousChannel()
+{
+    if (channels_.isEmpty()) {
+        co_return;
+    }
+    const int count = int(channels_.size());
+    moveTo((currentIndex_ + count - 1) % count);
+    co_await playCurrent();
+}
+
+bool PlayerViewModel::canToggleFavorite() const
+{
+    return currentChannel_ && currentChannel_->id != 0;
+}
+
+QCoro::Task<void> PlayerViewModel::toggleFavorite()
+{
+    if (!canToggleFavorite()) {
+        co_return;
+    }
+    const qint64 id = currentChannel_->id;
+    bool requested = currentChannel_->isFavourite;
+    for (auto write = favouriteWrites.crbegin(); write != favouriteWrites.crend(); ++write) {
+        if (write->channelId == id) {
+            requested = write->isFavourite;
+            break;
+        }
+    }
+    favouriteWrites.push_back({id, !requested});
+    if (!isWritingFavourites) {
+        co_await writeFavourites();
+    }
+}
+
+QCoro::Task<void> PlayerViewModel::writeFavourites()
+{
+    isWritingFavourites = true;
+    const QPointer<PlayerViewModel> self(this);
+    while (!favouriteWrites.empty()) {
+        const FavouriteWrite write = favouriteWrites.front(); // stays queued while it is written
+        bool stored = false;
+        try {
+            stored = co_await channelRepository->updateFavourite(write.channelId, write.isFavourite);
+        } catch (const std::exception&) {
+            stored = false;
+        }
+        if (!self) {
+            co_return;
+        }
+        favouriteWrites.pop_front();
+        if (!stored) {
+            telemetry->track(QStringLiteral("favorite_toggle_error"));
+            continue;
+        }
+        storedFavourites.insert(write.channelId, write.isFavourite);
+        if (currentChannel_ && currentChannel_->id == write.channelId) {
+            currentChannel_->isFavourite = write.isFavourite;
+            syncChannelInfo();
+            emit currentChannelChanged();
+        }
+    }
+    isWritingFavourites = false;
+}
+
+void PlayerViewModel::cycleAspect()
+{
+    const auto current = std::find(allPlayerAspects.cbegin(), allPlayerAspects.cend(), currentAspect_);
+    const auto next = current + 1 == allPlayerAspects.cend() ? allPlayerAspects.cbegin() : current + 1;
+    currentAspect_ = *next;
+    emit currentAspectChanged();
+    preferences->setAspectRatio(rawValue(currentAspect_));
+    telemetry->track(QStringLiteral("change_video_aspect"));
+}
+
+void PlayerViewModel::setBufferingMode(BufferingMode mode)
+{
+    AVPlaybackEngine* av = avEngine();
+    if (av == nullptr) {
+        return;
+    }
+    av->setBufferingMode(mode);
+    if (mode != currentBufferingMode_) {
+        currentBufferingMode_ = mode;
+        emit currentBufferingModeChanged();
+    }
+}
+
+void PlayerViewModel::setSubtitleSizeMode(SubtitleSizeMode mode)
+{
+    AVPlaybackEngine* av = avEngine();
+    if (av == nullptr) {
+        return;
+    }
+    av->setSubtitleSizeMode(mode);
+    if (mode != currentSubtitleSizeMode_) {
+        currentSubtitleSizeMode_ = mode;
+        emit currentSubtitleSizeModeChanged();
+    }
+}
+
+void PlayerViewModel::toggleLock()
+{
+    isLock_ = !isLock_;
+    emit isLockChanged();
+    if (isLock_) {
+        setControlVisible(false);
+    }
+}
+
+void PlayerViewModel::toggleControls()
+{
+    if (!isLock_) {
+        setControlVisible(!isControlVisible_);
+    }
+}
+
+void PlayerViewModel::toggleOrientation()
+{
+    isOrientationHorizontal_ = !isOrientationHorizontal_;
+    emit isOrientationHorizontalChanged();
+}
+
+QString PlayerViewModel::streamInfoText() const
+{
+    const AVPlaybackEngine* av = avEngine();
+    return ::streamInfoText(currentChannel_, av ? playingItemSnapshot(av->avPlayer()) : PlayingItemSnapshot{},
+                            currentBufferingMode_);
+}
+
+MediaPlayer* PlayerViewModel::avPlayer() const
+{
+    const AVPlaybackEngine* av = avEngine();
+    return av ? &av->avPlayer() : nullptr;
+}
+
+std::optional<QUrl> PlayerViewModel::currentStreamURL() const
+{
+    if (!currentChannel_) {
+        return std::nullopt;
+    }
+    const QUrl url(currentChannel_->streamUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.isEmpty()) {
+        return std::nullopt;
+    }
+    return url;
+}
+
+std::optional<QString> PlayerViewModel::currentLogoURL() const
+{
+    return currentChannel_ ? std::optional<QString>(currentChannel_->imageUrl) : std::nullopt;
+}
+
+QString PlayerViewModel::shareText() const
+{
+    return currentChannel_ ? platform::redactedUrl(currentChannel_->streamUrl) : QString();
+}
+
+QCoro::Task<std::optional<QList<VideoTrackItem>>> PlayerViewModel::loadHLSVariantItems()
+{
+    const std::optional<QUrl> url = currentStreamURL();
+    if (!url) {
+        co_return QList<VideoTrackItem>{};
+    }
+    const quint64 asked = generation;
+    const QPointer<PlayerViewModel> self(this);
+    QList<VideoTrackItem> items = co_await fetchHLSVariantItems(*url);
+    if (!self || asked != generation) {
+        co_return std::nullopt;
+    }
+    co_return items;
+}
+
+void PlayerViewModel::setPlaying(bool value)
+{
+    if (value != isPlaying_) {
+        isPlaying_ = value;
+        emit isPlayingChanged();
+    }
+}
+
+void PlayerViewModel::setLoading(bool value)
+{
+    if (value != isLoading_) {
+        isLoading_ = value;
+        emit isLoadingChanged();
+    }
+}
+
+void PlayerViewModel::setControlVisible(bool value)
+{
+    if (value != isControlVisible_) {
+        isControlVisible_ = value;
+        emit isControlVisibleChanged();
+    }
+}
+
+void PlayerViewModel::setErrorMessage(std::optional<QString> value)
+{
+    if (value != playbackErrorMessage_) {
+        playbackErrorMessage_ = std::move(value);
+        emit playbackErrorMessageChanged();
+    }
+}

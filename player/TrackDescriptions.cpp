@@ -1,0 +1,204 @@
+#include "player/TrackDescriptions.h"
+
+#include "player/PlayerOptions.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+const QString placeholder = QStringLiteral("—");
+const QString separator = QStringLiteral(" · ");
+
+constexpr quint32 fourCC(char a, char b, char c, char d)
+{
+    return (quint32(quint8(a)) << 24) | (quint32(quint8(b)) << 16) | (quint32(quint8(c)) << 8) | quint32(quint8(d));
+}
+
+QString bytesOf(quint32 code)
+{
+    QString text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto byte = quint8((code >> shift) & 0xff);
+        if (byte != 0) {
+            text.append(QChar(char16_t(byte)));
+        }
+    }
+    return text;
+}
+
+QString trackNumber(int number, const QLocale& locale)
+{
+    return playerText("player.track_number.format", locale).arg(number);
+}
+
+std::optional<int> positive(std::optional<int> value)
+{
+    return value && *value >= 1 ? value : std::nullopt;
+}
+
+/// Bits per second as kilobits, rounded half away from zero.
+std::optional<int> kilobitsOf(std::optional<qint64> bitsPerSecond)
+{
+    if (!bitsPerSecond) {
+        return std::nullopt;
+    }
+    const std::optional<qint64> rounded = roundedValue(double(*bitsPerSecond) / 1000.0);
+    return rounded ? std::optional<int>(int(*rounded)) : std::nullopt;
+}
+
+} // namespace
+
+QString fourCCString(quint32 code)
+{
+    const QString text = bytesOf(code).trimmed().toUpper();
+    return text.isEmpty() ? placeholder : text;
+}
+
+std::optional<quint32> codecFourCC(const QString& name)
+{
+    static const std::pair<const char*, quint32> table[] = {
+        {"h264", fourCC('a', 'v', 'c', '1')}, {"hevc", fourCC('h', 'v', 'c', '1')}, {"aac", fourCC('a', 'a', 'c', ' ')},
+        {"ac3", fourCC('a', 'c', '-', '3')},  {"eac3", fourCC('e', 'c', '-', '3')},
+    };
+    for (const auto& [ffmpegName, code] : table) {
+        if (name == QLatin1String(ffmpegName)) {
+            return code;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> codecDisplayName(const QString& name)
+{
+    if (const auto code = codecFourCC(name)) {
+        return fourCCString(*code);
+    }
+    // Only spaces are trimmed here, as for a code's bytes.
+    QString text = name;
+    while (text.startsWith(u' ')) {
+        text.remove(0, 1);
+    }
+    while (text.endsWith(u' ')) {
+        text.chop(1);
+    }
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    return text.toUpper();
+}
+
+std::optional<QString> trackCodecNames(const platform::media::MediaTrack& option)
+{
+    return codecDisplayName(option.codec);
+}
+
+AudioFormatInfo audioFormatInfo(const platform::media::MediaTrack& track)
+{
+    return {finiteValue(track.sampleRate), track.channelCount};
+}
+
+VideoTrackSize videoTrackSize(const platform::media::MediaTrack& track)
+{
+    const auto side = [](std::optional<qint64> value) { return int(std::max<qint64>(1, std::abs(value.value_or(0)))); };
+    return {side(track.width), side(track.height), finiteValue(track.fps)};
+}
+
+QString displayNameOf(const platform::media::MediaTrack& track)
+{
+    return !track.title.isEmpty() ? track.title : track.language;
+}
+
+QString AudioTrackItem::title(const QLocale& locale) const
+{
+    const QString name = displayNameOf(option);
+    return !name.isEmpty() ? name : trackNumber(id + 1, locale);
+}
+
+QString AudioTrackItem::detail() const
+{
+    QStringList parts;
+    if (codecName && !codecName->isEmpty()) {
+        parts.append(*codecName);
+    }
+    const std::optional<double> rate = finiteValue(sampleRateHz);
+    if (rate && *rate > 0) {
+        parts.append(*rate >= 1000 ? QStringLiteral("%1 kHz").arg(qint64(*rate / 1000))
+                                   : QStringLiteral("%1 Hz").arg(qint64(*rate)));
+    } else {
+        parts.append(QStringLiteral("— kHz"));
+    }
+    const std::optional<int> channels = positive(channelCount);
+    parts.append(channels ? QStringLiteral("%1 ch").arg(*channels) : QStringLiteral("— ch"));
+    const std::optional<int> kbps = positive(bitrateKbps);
+    parts.append(kbps ? QStringLiteral("%1 kbps").arg(*kbps) : QStringLiteral("— kbps"));
+    return parts.join(separator);
+}
+
+QString VideoTrackItem::title(const QLocale& locale) const
+{
+    if (customDisplayName && !customDisplayName->isEmpty()) {
+        return *customDisplayName;
+    }
+    if (option && !displayNameOf(*option).isEmpty()) {
+        return displayNameOf(*option);
+    }
+    return trackNumber(id + 1, locale);
+}
+
+QString VideoTrackItem::detail() const
+{
+    QStringList parts;
+    if (positive(width) && positive(height)) {
+        parts.append(QStringLiteral("%1×%2").arg(*width).arg(*height));
+    }
+    const std::optional<double> rate = finiteValue(fps);
+    if (rate && *rate > 0) {
+        parts.append(QString::asprintf("%.2f fps", *rate));
+    }
+    if (codecName && !codecName->isEmpty()) {
+        parts.append(*codecName);
+    }
+    const std::optional<int> kbps = positive(bitrateKbps);
+    parts.append(kbps ? QStringLiteral("%1 kbps").arg(*kbps) : QStringLiteral("— kbps"));
+    return parts.join(separator);
+}
+
+AudioTrackItem audioTrackItem(int id, const platform::media::MediaTrack& track)
+{
+    const AudioFormatInfo format = audioFormatInfo(track);
+    std::optional<int> channels;
+    if (format.channelCount) {
+        channels = int(*format.channelCount);
+    }
+    return {id, track, kilobitsOf(track.hlsBitrate), format.sampleRate, channels, trackCodecNames(track)};
+}
+
+VideoTrackItem videoTrackItem(int id, const platform::media::MediaTrack& track)
+{
+    const VideoTrackSize size = videoTrackSize(track);
+    VideoTrackItem item;
+    item.id = id;
+    item.option = track;
+    item.bitrateKbps = kilobitsOf(track.hlsBitrate);
+    item.width = size.width;
+    item.height = size.height;
+    item.fps = size.frameRate;
+    item.codecName = trackCodecNames(track);
+    return item;
+}
+
+std::optional<double> finiteValue(std::optional<double> value)
+{
+    return value && std::isfinite(*value) ? value : std::nullopt;
+}
+
+std::optional<qint64> roundedValue(std::optional<double> value)
+{
+    const std::optional<double> finite = finiteValue(value);
+    if (!finite || std::abs(*finite) > 2e9) {
+        return std::nullopt;
+    }
+    return qint64(std::round(*finite)); // std::round rounds halves away from zero
+}

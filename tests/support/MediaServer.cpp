@@ -1,0 +1,117 @@
+#include "tests/support/MediaServer.h"
+
+#include "tests/net/Fixtures.h"
+
+#include <QFile>
+
+#include <thread>
+
+namespace {
+
+const char* contentTypeOf(const QString& path)
+{
+    if (path.endsWith(QStringLiteral(".m3u8"))) {
+        return "application/vnd.apple.mpegurl";
+    }
+    if (path.endsWith(QStringLiteral(".ts"))) {
+        return "video/mp2t";
+    }
+    if (path.endsWith(QStringLiteral(".mkv"))) {
+        return "video/x-matroska";
+    }
+    return "application/octet-stream";
+}
+
+} // namespace
+
+MediaServer::MediaServer()
+{
+    httplib::Server& http = server.server();
+    const auto serveFixture = [this](const httplib::Request& request, httplib::Response& response, bool slow) {
+        const QString path = QString::fromStdString(request.matches[1].str());
+        {
+            std::lock_guard lock(mutex);
+            requested.append(path);
+        }
+        if (slow) {
+            std::this_thread::sleep_for(slowDelay);
+        }
+        QFile file(fixturePath(QStringLiteral("media/") + path));
+        if (path.contains(QStringLiteral("..")) || !file.open(QIODevice::ReadOnly)) {
+            response.status = 404;
+            return;
+        }
+        const QByteArray body = file.readAll();
+        response.set_content(body.constData(), size_t(body.size()), contentTypeOf(path));
+    };
+    http.Get("/media/(.+)", [serveFixture](const httplib::Request& request, httplib::Response& response) {
+        serveFixture(request, response, false);
+    });
+    http.Get("/slow/(.+)", [serveFixture](const httplib::Request& request, httplib::Response& response) {
+        serveFixture(request, response, true);
+    });
+    http.Get("/text/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex);
+        const auto found = texts.constFind(QString::fromStdString(request.matches[1].str()));
+        if (found == texts.cend()) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(found->first.constData(), size_t(found->first.size()), found->second.constData());
+    });
+    http.Get("/garbage.ts", [](const httplib::Request&, httplib::Response& response) {
+        QByteArray bytes(8192, '\0');
+        for (int i = 0; i < bytes.size(); ++i) {
+            bytes[i] = char((i * 7919 + 13) % 251); // never a transport-stream sync byte pattern
+        }
+        response.set_content(bytes.constData(), size_t(bytes.size()), "video/mp2t");
+    });
+    serveEndless("/endless", "application/octet-stream", {}, QByteArray(16384, '\x5a'));
+    serveEndless("/endless.m3u8", "application/octet-stream", {}, QByteArray(16384, '\x5a'));
+    serveEndless("/endless-playlist", "application/vnd.apple.mpegurl", "#EXTM3U\n",
+                 QByteArray("#EXT-X-COMMENT:padding padding padding padding padding padding\n").repeated(256));
+    http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
+        if (response.body.empty()) {
+            response.set_content("not found", "text/plain");
+        }
+    });
+    server.start();
+}
+
+MediaServer::~MediaServer()
+{
+    stopping = true; // lets the endless answers end, so that the server can stop
+}
+
+void MediaServer::serveEndless(const char* path, const char* contentType, QByteArray head, QByteArray chunk)
+{
+    server.server().Get(path, [this, contentType, head, chunk](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider(contentType, [this, head, chunk](size_t offset, httplib::DataSink& sink) {
+            if (stopping) {
+                return false;
+            }
+            const QByteArray& bytes = offset == 0 && !head.isEmpty() ? head : chunk;
+            if (!sink.write(bytes.constData(), size_t(bytes.size()))) {
+                return false;
+            }
+            endlessBytes += bytes.size();
+            return true;
+        });
+    });
+}
+
+void MediaServer::addText(const QString& name, const QByteArray& text, const char* contentType)
+{
+    std::lock_guard lock(mutex);
+    texts.insert(name, {text, QByteArray(contentType)});
+}
+
+int MediaServer::requestsEndingWith(const QString& suffix) const
+{
+    std::lock_guard lock(mutex);
+    int count = 0;
+    for (const QString& path : requested) {
+        count += path.endsWith(suffix) ? 1 : 0;
+    }
+    return count;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A loopback HTTP server for the player tests: the committed media fixtures and routes that
+// misbehave. Starts serving in the constructor; port 0.
+//
+// Routes:
+//   /media/<path>       a file under tests/fixtures/media (HLS playlists, segments, tracks.mkv)
+//   /slow/<path>        the same file, each answer held back by slowDelay (default 500 ms)
+//   /text/<name>        a text added with addText(), with its content type
+//   /missing.m3u8       404
+//   /garbage.ts         a few KiB of bytes that are no media
+//   /endless            bytes without end and without a length (application/octet-stream)
+//   /endless.m3u8       the same under an HLS name
+//   /endless-playlist   an HLS answer ("#EXTM3U", then comment lines) that never ends
+// Any other path answers 404.
+
+#include "tests/support/LoopbackServer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
+class MediaServer {
+public:
+    MediaServer();
+    ~MediaServer();
+
+    QUrl url(const QString& path) const { return server.url(path); }
+    /// Serves `text` under /text/<name> from now on.
+    void addText(const QString& name, const QByteArray& text,
+                 const char* contentType = "application/vnd.apple.mpegurl");
+    /// Bytes the endless routes have sent so far, all requests together.
+    qint64 endlessBytesSent() const { return endlessBytes.load(); }
+    /// Requests answered so far under /media/ and /slow/ whose path ends with `suffix`.
+    int requestsEndingWith(const QString& suffix) const;
+
+    std::chrono::milliseconds slowDelay{500};
+
+private:
+    void serveEndless(const char* path, const char* contentType, QByteArray head, QByteArray chunk);
+
+    std::atomic<bool> stopping{false};
+    std::atomic<qint64> endlessBytes{0};
+    mutable std::mutex mutex; // guards the two tables below
+    QHash<QString, std::pair<QByteArray, QByteArray>> texts; // name → (body, content type)
+    QStringList requested;
+    LoopbackServer server; // last: stops before the state its handlers use goes
+};
