@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <tuple>
 
 using platform::media::ItemStatus;
 using platform::media::MediaPlayer;
@@ -60,6 +61,16 @@ QString codecText(const std::optional<QString>& codec)
 
 } // namespace
 
+std::pair<std::optional<double>, std::optional<double>> displaySizeOf(const QVariantMap& videoParams)
+{
+    std::optional<double> width = numberIn(videoParams, "dw");
+    std::optional<double> height = numberIn(videoParams, "dh");
+    if (qint64(numberIn(videoParams, "rotate").value_or(0)) % 180 != 0) {
+        std::swap(width, height);
+    }
+    return {width, height};
+}
+
 PlayingItemSnapshot playingItemSnapshot(const MediaPlayer& player)
 {
     PlayingItemSnapshot snapshot;
@@ -68,25 +79,21 @@ PlayingItemSnapshot playingItemSnapshot(const MediaPlayer& player)
         return snapshot;
     }
     snapshot.hasItem = true;
-    snapshot.durationSeconds = finiteValue(player.numberProperty("duration"));
+    // libmpv estimates a "duration" of a live HLS stream from what it has read; only an item it
+    // can seek in has a duration of its own.
+    if (player.textProperty("seekable") == QStringLiteral("yes")) {
+        snapshot.durationSeconds = finiteValue(player.numberProperty("duration"));
+    }
 
     const QList<MediaTrack> tracks = player.tracks();
     const std::optional<MediaTrack> video = trackOfType(tracks, QStringLiteral("video"));
     const std::optional<MediaTrack> audio = trackOfType(tracks, QStringLiteral("audio"));
 
-    const QVariantMap videoParams = player.nodeProperty("video-params").toMap();
-    std::optional<double> width = numberIn(videoParams, "dw");
-    std::optional<double> height = numberIn(videoParams, "dh");
-    if (!width || !height) {
-        width = video && video->width ? std::optional<double>(double(*video->width)) : std::nullopt;
-        height = video && video->height ? std::optional<double>(double(*video->height)) : std::nullopt;
+    std::tie(snapshot.displayWidth, snapshot.displayHeight) = displaySizeOf(player.nodeProperty("video-params").toMap());
+    if ((!snapshot.displayWidth || !snapshot.displayHeight) && video && video->width && video->height) {
+        snapshot.displayWidth = double(*video->width); // not decoded yet: the size the file declares
+        snapshot.displayHeight = double(*video->height);
     }
-    const qint64 rotation = qint64(numberIn(videoParams, "rotate").value_or(0));
-    if (rotation % 180 != 0) {
-        std::swap(width, height);
-    }
-    snapshot.displayWidth = width;
-    snapshot.displayHeight = height;
     snapshot.frameRate = finiteValue(player.numberProperty("container-fps"));
     if (!snapshot.frameRate || *snapshot.frameRate <= 0) {
         snapshot.frameRate = finiteValue(player.numberProperty("estimated-vf-fps"));
@@ -131,6 +138,13 @@ PlayingItemSnapshot playingItemSnapshot(const MediaPlayer& player)
         } else {
             event.indicatedBitrate = sumOfPresent(finiteValue(player.numberProperty("video-bitrate")),
                                                   finiteValue(player.numberProperty("audio-bitrate")));
+        }
+        if (!event.indicatedBitrate) { // nothing decoded yet: what the containers declare
+            const auto declared = [](const std::optional<MediaTrack>& track) {
+                const std::optional<qint64> bits = track ? declaredBitrateOf(*track) : std::nullopt;
+                return bits ? std::optional<double>(double(*bits)) : std::nullopt;
+            };
+            event.indicatedBitrate = sumOfPresent(declared(video), declared(audio));
         }
         event.numberOfStalls = item->stallCount;
         snapshot.accessLogEvent = event;

@@ -7,8 +7,10 @@
 
 #include <QLocale>
 #include <QString>
+#include <QVariantMap>
 
 #include <optional>
+#include <utility>
 
 namespace platform::media {
 class MediaPlayer;
@@ -38,7 +40,12 @@ struct PlayingItemSnapshot {
     std::optional<AccessLogEvent> accessLogEvent;
 };
 
-/// Reads the item in play. libmpv's figures map as: live without "duration"; the size from
+/// The picture size as shown, from libmpv's "video-params": the display size turned by a rotation
+/// of 90 or 270 degrees. Absent sides when the map has none.
+std::pair<std::optional<double>, std::optional<double>> displaySizeOf(const QVariantMap& videoParams);
+
+/// Reads the item in play. libmpv's figures map as: live without "duration" or when the item is
+/// not "seekable" (libmpv estimates a duration of a live stream from what it has read); the size from
 /// "video-params" turned by its rotation; the frame rate from "container-fps", else
 /// "estimated-vf-fps"; audio from "audio-params"; the seekable range from "demuxer-cache-state";
 /// observed bit rate "cache-speed" × 8; indicated bit rate the playing video track's HLS bit rate,

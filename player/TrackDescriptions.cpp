@@ -94,6 +94,11 @@ std::optional<QString> trackCodecNames(const platform::media::MediaTrack& option
     return codecDisplayName(option.codec);
 }
 
+std::optional<qint64> declaredBitrateOf(const platform::media::MediaTrack& track)
+{
+    return track.hlsBitrate ? track.hlsBitrate : track.demuxBitrate;
+}
+
 AudioFormatInfo audioFormatInfo(const platform::media::MediaTrack& track)
 {
     return {finiteValue(track.sampleRate), track.channelCount};
@@ -172,7 +177,7 @@ AudioTrackItem audioTrackItem(int id, const platform::media::MediaTrack& track)
     if (format.channelCount) {
         channels = int(*format.channelCount);
     }
-    return {id, track, kilobitsOf(track.hlsBitrate), format.sampleRate, channels, trackCodecNames(track)};
+    return {id, track, kilobitsOf(declaredBitrateOf(track)), format.sampleRate, channels, trackCodecNames(track)};
 }
 
 VideoTrackItem videoTrackItem(int id, const platform::media::MediaTrack& track)
@@ -181,7 +186,7 @@ VideoTrackItem videoTrackItem(int id, const platform::media::MediaTrack& track)
     VideoTrackItem item;
     item.id = id;
     item.option = track;
-    item.bitrateKbps = kilobitsOf(track.hlsBitrate);
+    item.bitrateKbps = kilobitsOf(declaredBitrateOf(track));
     item.width = size.width;
     item.height = size.height;
     item.fps = size.frameRate;

@@ -42,6 +42,9 @@ struct VideoTrackSize {
 /// least 1, and the declared frame rate.
 VideoTrackSize videoTrackSize(const platform::media::MediaTrack& track);
 
+/// Bits per second of a track: its HLS variant's, else what its container declares.
+std::optional<qint64> declaredBitrateOf(const platform::media::MediaTrack& track);
+
 /// The name a track offers itself under: its title, else its language, else "".
 QString displayNameOf(const platform::media::MediaTrack& track);
 
@@ -88,7 +91,7 @@ struct VideoTrackItem {
     }
 };
 
-/// The audio row of `track` at position `id`: bit rate from its HLS variant when it has one.
+/// The audio row of `track` at position `id`, with its declared bit rate.
 AudioTrackItem audioTrackItem(int id, const platform::media::MediaTrack& track);
 /// The video row of `track` at position `id`, sized by videoTrackSize().
 VideoTrackItem videoTrackItem(int id, const platform::media::MediaTrack& track);

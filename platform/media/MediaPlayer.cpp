@@ -99,6 +99,7 @@ MediaTrack trackOf(const QVariantMap& map)
     track.codec = map.value(QStringLiteral("codec")).toString();
     track.isSelected = map.value(QStringLiteral("selected")).toBool();
     track.hlsBitrate = valueOf<qint64>(map, "hls-bitrate");
+    track.demuxBitrate = valueOf<qint64>(map, "demux-bitrate");
     track.sampleRate = valueOf<double>(map, "demux-samplerate");
     track.channelCount = valueOf<qint64>(map, "demux-channel-count");
     track.width = valueOf<qint64>(map, "demux-w");

@@ -66,7 +66,8 @@ struct MediaTrack {
     QString language;
     QString codec;    // FFmpeg's codec name: "h264", "aac", ...
     bool isSelected = false;
-    std::optional<qint64> hlsBitrate; // bits per second of the HLS variant that carries it
+    std::optional<qint64> hlsBitrate;   // bits per second of the HLS variant that carries it
+    std::optional<qint64> demuxBitrate; // bits per second the container declares
     std::optional<double> sampleRate;
     std::optional<qint64> channelCount;
     std::optional<qint64> width;

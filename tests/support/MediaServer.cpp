@@ -2,6 +2,7 @@
 
 #include "tests/net/Fixtures.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <thread>
@@ -28,7 +29,8 @@ MediaServer::MediaServer()
 {
     httplib::Server& http = server.server();
     const auto serveFixture = [this](const httplib::Request& request, httplib::Response& response, bool slow) {
-        const QString path = QString::fromStdString(request.matches[1].str());
+        // Playlists may name "../" paths; nothing outside the fixture folder is served.
+        const QString path = QDir::cleanPath(QString::fromStdString(request.matches[1].str()));
         {
             std::lock_guard lock(mutex);
             requested.append(path);
@@ -37,7 +39,7 @@ MediaServer::MediaServer()
             std::this_thread::sleep_for(slowDelay);
         }
         QFile file(fixturePath(QStringLiteral("media/") + path));
-        if (path.contains(QStringLiteral("..")) || !file.open(QIODevice::ReadOnly)) {
+        if (path.startsWith(QStringLiteral("..")) || path.startsWith(u'/') || !file.open(QIODevice::ReadOnly)) {
             response.status = 404;
             return;
         }
@@ -49,6 +51,9 @@ MediaServer::MediaServer()
     });
     http.Get("/slow/(.+)", [serveFixture](const httplib::Request& request, httplib::Response& response) {
         serveFixture(request, response, true);
+    });
+    http.Get("/redirect/(.+)", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect("/media/" + request.matches[1].str());
     });
     http.Get("/text/(.+)", [this](const httplib::Request& request, httplib::Response& response) {
         std::lock_guard lock(mutex);

@@ -5,6 +5,7 @@
 // Routes:
 //   /media/<path>       a file under tests/fixtures/media (HLS playlists, segments, tracks.mkv)
 //   /slow/<path>        the same file, each answer held back by slowDelay (default 500 ms)
+//   /redirect/<path>    302 to /media/<path>
 //   /text/<name>        a text added with addText(), with its content type
 //   /missing.m3u8       404
 //   /garbage.ts         a few KiB of bytes that are no media

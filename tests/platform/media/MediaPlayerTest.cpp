@@ -116,6 +116,7 @@ TEST_F(MediaPlayerTest, AnHLSPlaylistCannotPullLocalFileSegments)
     ASSERT_TRUE(QTest::qWaitFor([&] { return player.isPlaying(); }, loadLimitMs));
 
     QSignalSpy restarted(&player, &MediaPlayer::playbackRestarted);
+    ConsoleCapture console;
     player.load(server.url(QStringLiteral("/text/local.m3u8")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return statusOfCurrentItem() == ItemStatus::failed || !player.currentItem() ||
                                              player.textProperty("idle-active") == QStringLiteral("yes"); },
@@ -123,6 +124,7 @@ TEST_F(MediaPlayerTest, AnHLSPlaylistCannotPullLocalFileSegments)
     QTest::qWait(300);
     EXPECT_TRUE(restarted.isEmpty());
     EXPECT_FALSE(player.isPlaying());
+    EXPECT_TRUE(console.joined().contains(QStringLiteral("not on whitelist"))) << console.joined().toStdString();
 }
 
 TEST_F(MediaPlayerTest, EngineLogLinesLeaveOutCredentials)
