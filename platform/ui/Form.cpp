@@ -368,15 +368,15 @@ void FormTextField::paintEvent(QPaintEvent* event)
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool focused = hasFocus();
-        const qreal border = focused ? 2.0 : (Theme::colorScheme() == ColorScheme::dark ? 0.5 : 1.0);
+        const qreal border = Theme::colorScheme() == ColorScheme::dark ? 0.5 : 1.0;
         const QRectF outline = QRectF(rect());
         painter.fillPath(continuousRoundedRect(outline, 8), Theme::secondaryBackground());
         // Stroked inside the outline: the pen runs half a border width in from the edge.
         const qreal inset = border / 2;
-        painter.setPen(QPen(focused ? Theme::accent() : Theme::separator(), border));
+        painter.setPen(QPen(Theme::separator(), border));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(continuousRoundedRect(outline.adjusted(inset, inset, -inset, -inset), 8 - inset));
+        paintFocusRing(painter, this, outline, 8);
     }
     QLineEdit::paintEvent(event);
 }

@@ -158,7 +158,7 @@ enum class TextContent { plain, url, email, password };
 /// A one-line text field with the look of the add sheets: body font, 12 pt inner margins at the sides,
 /// exactly 52 pt high, over a rounded rectangle with 8 pt continuous corners in the secondary background
 /// colour, bordered inside its edge in the separator colour, 0.5 pt wide in the dark scheme and 1 pt in
-/// the light one (in the accent while the field has keyboard focus). The placeholder draws in the
+/// the light one, with the focus ring while it has keyboard focus. The placeholder draws in the
 /// placeholder colour. No automatic capitalisation and no predictive text, whatever the content.
 /// A password field masks what is typed and never puts its text on the clipboard or into a drag.
 class FormTextField : public QLineEdit {

@@ -1,5 +1,6 @@
 #include "platform/ui/SearchField.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
@@ -195,10 +196,7 @@ void SearchField::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(continuousRoundedRect(QRectF(rect()), entryRadius), entryFill());
-    if (entry_->hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 2));
-        painter.drawPath(continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), entryRadius - 1));
-    }
+    paintFocusRing(painter, entry_, QRectF(rect()), entryRadius);
 }
 
 void SearchField::userPresent(bool selectText)

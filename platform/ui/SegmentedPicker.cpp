@@ -1,5 +1,6 @@
 #include "platform/ui/SegmentedPicker.h"
 
+#include "platform/ui/FocusRing.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Theme.h"
 
@@ -141,11 +142,7 @@ void SegmentedPicker::paintEvent(QPaintEvent*)
         const QString title = painter.fontMetrics().elidedText(options_[i].title, Qt::ElideRight, segment.width());
         painter.drawText(segment, Qt::AlignCenter, title);
     }
-    if (hasFocus()) {
-        painter.setPen(QPen(Theme::accent(), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(continuousRoundedRect(track.adjusted(1, 1, -1, -1), trackRadius - 1));
-    }
+    paintFocusRing(painter, this, track, trackRadius);
 }
 
 void SegmentedPicker::mousePressEvent(QMouseEvent* event)
