@@ -1,5 +1,6 @@
 #pragma once
-// Time for main-thread timers: the clock that waits, so that tests can move it on by hand.
+// Time for main-thread timers: the steady clock that waits, so that tests can move it on by hand.
+// (What time of day it is, for schedules by date, is platform::WallClock.)
 //
 // Threading: a clock is used on one thread with an event loop (the main thread in the program); its
 // calls run on that thread, never inside callAfter().
