@@ -3,6 +3,7 @@
 // Targets: a parse within 1.5x a bare expat pass over the same bytes (no handlers; measured here
 // too), the parsed guide within 0.4 GB resident; gzip inflate of the guide reported in MB/s.
 
+#include "GuideText.h"
 #include "MemoryUse.h"
 #include "net/Gunzip.h"
 #include "net/TeleprogramService.h"
@@ -18,43 +19,6 @@
 
 namespace {
 
-const QString& guideText()
-{
-    static const QString text = [] {
-        static const char* const categories[] = {"Новости", "Фильм", "Сериал", "Спорт", "Детям", "Документальный"};
-        QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"bench\">\n");
-        for (int c = 0; c < 500; ++c) {
-            const QString id = QStringLiteral("channel%1.ru").arg(c);
-            xml += QStringLiteral("  <channel id=\"%1\">\n    <display-name lang=\"ru\">Канал %2</display-name>\n"
-                                  "    <icon src=\"http://logos.epg.example/%2.png\" />\n"
-                                  "    <url>http://channel%2.example</url>\n  </channel>\n")
-                       .arg(id)
-                       .arg(c);
-        }
-        const QDateTime base(QDate(2024, 1, 1), QTime(6, 0), Qt::UTC);
-        for (int c = 0; c < 500; ++c) {
-            const QString id = QStringLiteral("channel%1.ru").arg(c);
-            for (int p = 0; p < 300; ++p) {
-                const QString start = base.addSecs(p * 1800).toString(QStringLiteral("yyyyMMddHHmmss"));
-                const QString stop = base.addSecs(p * 1800 + 1800).toString(QStringLiteral("yyyyMMddHHmmss"));
-                xml += QStringLiteral("  <programme start=\"%1 +0300\" stop=\"%2 +0300\" channel=\"%3\">\n"
-                                      "    <title lang=\"ru\">Программа %4: выпуск %5</title>\n"
-                                      "    <desc lang=\"ru\">Описание выпуска %5 программы %4. В эфире новости, "
-                                      "репортажи &amp; интервью с гостями студии.</desc>\n"
-                                      "    <category lang=\"ru\">%6</category>\n"
-                                      "    <icon src=\"http://img.epg.example/p/%4/%5.jpg\" />\n  </programme>\n")
-                           .arg(start, stop, id)
-                           .arg(c)
-                           .arg(p)
-                           .arg(QString::fromUtf8(categories[(c + p) % 6]));
-            }
-        }
-        xml += QStringLiteral("</tv>\n");
-        return xml;
-    }();
-    return text;
-}
-
 // CPU time of this thread: other work on a shared machine slows the wall clock far more.
 double threadSeconds()
 {
@@ -65,7 +29,7 @@ double threadSeconds()
 
 const QByteArray& guideBytes()
 {
-    static const QByteArray bytes = guideText().toUtf8();
+    static const QByteArray bytes = bench::guideText().toUtf8();
     return bytes;
 }
 
@@ -90,7 +54,7 @@ void BareExpatPass(benchmark::State& state)
 
 void XMLTVParse(benchmark::State& state)
 {
-    const QString& text = guideText();
+    const QString& text = bench::guideText();
     double bare = 1e9;
     for (int i = 0; i < 5; ++i) {
         bare = std::min(bare, bareExpatSeconds());

@@ -2,7 +2,9 @@
 
 #include "platform/foundation/TextTrimming.h"
 
+#include <QFuture>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 
@@ -14,54 +16,121 @@ bool isKeyCharacter(char16_t c)
            c == u'і' || c == u'ї' || c == u'є' || c == u'ґ';
 }
 
-bool isPlainAscii(QStringView text)
+/// Characters that are their own canonical composition whatever stands around them when no
+/// combining mark follows: Latin up to the combining diacritics, and the Cyrillic block without
+/// its own combining marks. A text made only of these is already NFC.
+bool composesToItself(char16_t c)
 {
-    for (const QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return c < 0x0300 || (c >= 0x0400 && c <= 0x04FF && !(c >= 0x0483 && c <= 0x0489));
 }
 
-/// NFC, then trimmed and lower-cased. ASCII text is its own composition and skips that step.
-QString composedTrimmedLower(const QString& text)
+/// The lower case of a character that composes to itself; ASCII without a table lookup.
+char16_t lowered(char16_t c)
 {
-    const QString composed = isPlainAscii(text) ? text : text.normalized(QString::NormalizationForm_C);
-    return platform::trimmedView(composed, platform::TrimSet::whitespacesAndNewlines).toString().toLower();
+    if (c < 0x80) {
+        return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+    }
+    return QChar::toLower(c);
 }
 
 QString addressKey(const QString& address)
 {
-    return composedTrimmedLower(address);
+    const QStringView trimmed = platform::trimmedView(address, platform::TrimSet::whitespacesAndNewlines);
+    bool changes = trimmed.size() != address.size();
+    for (const QChar c : trimmed) {
+        if (!composesToItself(c.unicode())) {
+            return platform::trimmed(address.normalized(QString::NormalizationForm_C)).toLower();
+        }
+        changes = changes || lowered(c.unicode()) != c.unicode();
+    }
+    if (!changes) {
+        return address; // most addresses are their own key: shared, not copied
+    }
+    QString key(trimmed.size(), Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(key.data());
+    for (const QChar c : trimmed) {
+        *out++ = lowered(c.unicode());
+    }
+    return key;
 }
 
-void keepFirst(QHash<QString, qsizetype>& index, const QString& key, qsizetype position)
+template <typename Key>
+void keep(QHash<Key, qsizetype>& index, const Key& key, qsizetype position)
 {
-    if (!key.isEmpty() && !index.contains(key)) {
+    if (!key.isEmpty()) {
         index.insert(key, position);
     }
+}
+
+/// Whether `text` names tvg-id in any letter case; cheaper than a case-blind search.
+bool mentionsTvgId(QStringView text)
+{
+    static constexpr char16_t word[] = u"tvg-id";
+    constexpr qsizetype length = 6;
+    for (qsizetype i = 0; i + length <= text.size(); ++i) {
+        qsizetype j = 0;
+        while (j < length && lowered(text[i + j].unicode()) == word[j]) {
+            ++j;
+        }
+        if (j == length) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+namespace {
+
+/// Writes the key of `text` to `out` (room for text.size() characters) and answers its length;
+/// nothing, with `out` unspecified, when the text may not be in composed form. White space is
+/// never part of a key, so trimming first changes nothing: one pass filters and lowers.
+std::optional<qsizetype> writeComposedKey(QStringView text, char16_t* out)
+{
+    char16_t* const begin = out;
+    for (const QChar c : text) {
+        if (!composesToItself(c.unicode())) {
+            return std::nullopt;
+        }
+        const char16_t l = lowered(c.unicode());
+        if (isKeyCharacter(l)) {
+            *out++ = l;
+        }
+    }
+    return out - begin;
+}
+
+QString keyOfAnyText(const QString& text)
+{
+    const QString lower = text.normalized(QString::NormalizationForm_C).toLower();
+    QString key;
+    key.reserve(lower.size());
+    for (const QChar l : lower) {
+        if (isKeyCharacter(l.unicode())) {
+            key.append(l);
+        }
+    }
+    return key;
 }
 
 } // namespace
 
 QString normalizedChannelKey(const QString& text)
 {
-    const QString lower = composedTrimmedLower(text);
-    QString key;
-    key.reserve(lower.size());
-    for (const QChar c : lower) {
-        if (isKeyCharacter(c.unicode())) {
-            key.append(c);
-        }
+    QString key(text.size(), Qt::Uninitialized);
+    const std::optional<qsizetype> length = writeComposedKey(text, reinterpret_cast<char16_t*>(key.data()));
+    if (!length) {
+        return keyOfAnyText(text);
     }
+    key.truncate(*length);
     return key;
 }
 
 QString channelTvgId(const QString& name)
 {
     // Every pattern names tvg-id: most names do not, and skip the expressions.
-    if (!name.contains(QStringLiteral("tvg-id"), Qt::CaseInsensitive)) {
+    if (!mentionsTvgId(name)) {
         return {};
     }
     static const std::array<QRegularExpression, 3> patterns = [] {
@@ -87,16 +156,38 @@ QString channelTvgId(const QString& name)
 
 GuideChannelIndex::GuideChannelIndex(QList<Channel> channels) : channels_(std::move(channels))
 {
-    byAddress_.reserve(channels_.size());
-    byName_.reserve(channels_.size());
-    for (qsizetype i = 0; i < channels_.size(); ++i) {
-        const Channel& channel = channels_[i];
-        keepFirst(byAddress_, addressKey(channel.streamUrl), i);
-        keepFirst(byName_, normalizedChannelKey(channel.name), i);
-        if (const QString tvgId = channelTvgId(channel.name); !tvgId.isEmpty()) {
-            keepFirst(byTvgId_, normalizedChannelKey(tvgId), i);
+    // The maps are independent: names and tvg-ids on the pool while this thread does the
+    // addresses. (Waiting on a pool thread is safe: a task not yet started runs in the waiter.)
+    // From the last channel to the first, each key overwrites, so the first channel that has a key
+    // keeps it with one hash operation per key.
+    QFuture<void> names = QtConcurrent::run([this] {
+        qsizetype room = 0;
+        for (const Channel& channel : std::as_const(channels_)) {
+            room += channel.name.size();
         }
+        // Name keys are never longer than their names: all of them fit in one buffer that is
+        // never reallocated, so the views into it stay valid.
+        nameKeys_.resize(size_t(room));
+        char16_t* next = nameKeys_.data();
+        byName_.reserve(channels_.size());
+        for (qsizetype i = channels_.size() - 1; i >= 0; --i) {
+            const Channel& channel = channels_[i];
+            if (const std::optional<qsizetype> length = writeComposedKey(channel.name, next)) {
+                keep(byName_, QStringView(next, *length), i);
+                next += *length;
+            } else {
+                keep(byName_, QStringView(otherKeys_.emplace_back(keyOfAnyText(channel.name))), i);
+            }
+            if (const QString tvgId = channelTvgId(channel.name); !tvgId.isEmpty()) {
+                keep(byTvgId_, QStringView(otherKeys_.emplace_back(normalizedChannelKey(tvgId))), i);
+            }
+        }
+    });
+    byAddress_.reserve(channels_.size());
+    for (qsizetype i = channels_.size() - 1; i >= 0; --i) {
+        keep(byAddress_, addressKey(channels_[i].streamUrl), i);
     }
+    names.waitForFinished();
 }
 
 std::optional<Channel> GuideChannelIndex::match(const TvChannelItem& guideChannel) const
@@ -107,14 +198,14 @@ std::optional<Channel> GuideChannelIndex::match(const TvChannelItem& guideChanne
         }
     }
     if (const QString id = normalizedChannelKey(guideChannel.id); !id.isEmpty()) {
-        const qsizetype byName = byName_.value(id, -1);
-        const qsizetype byTvgId = byTvgId_.value(id, -1);
+        const qsizetype byName = byName_.value(QStringView(id), -1);
+        const qsizetype byTvgId = byTvgId_.value(QStringView(id), -1);
         if (byName >= 0 || byTvgId >= 0) {
             return at(byName < 0 ? byTvgId : byTvgId < 0 ? byName : std::min(byName, byTvgId));
         }
     }
     if (const QString name = normalizedChannelKey(guideChannel.displayName); !name.isEmpty()) {
-        if (const auto found = byName_.constFind(name); found != byName_.constEnd()) {
+        if (const auto found = byName_.constFind(QStringView(name)); found != byName_.constEnd()) {
             return at(*found);
         }
     }

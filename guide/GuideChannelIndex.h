@@ -11,7 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <deque>
 #include <optional>
+#include <vector>
 
 /// `text` in canonical composition (NFC), trimmed, lower-cased, with everything but a to z, 0 to 9,
 /// а to я, ё, і, ї, є and ґ removed.
@@ -35,8 +37,12 @@ private:
     std::optional<Channel> at(qsizetype position) const;
 
     QList<Channel> channels_;
+    // The texts that the name and tvg-id maps view: name keys side by side in one buffer, the
+    // few others (names not in composed form, tvg-ids) each in its own string.
+    std::vector<char16_t> nameKeys_;
+    std::deque<QString> otherKeys_;
     // Key to the position of the first channel that has it.
     QHash<QString, qsizetype> byAddress_;
-    QHash<QString, qsizetype> byName_;
-    QHash<QString, qsizetype> byTvgId_;
+    QHash<QStringView, qsizetype> byName_;
+    QHash<QStringView, qsizetype> byTvgId_;
 };

@@ -1,0 +1,6 @@
+# The guide's channel matching at 100k channels and a refresh of three 67 MB guides from loopback.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
+vexa_add_benchmark(bench_guide ${CMAKE_CURRENT_LIST_DIR}/GuideBenchmark.cpp
+  LIBS vexa_app ${HTTPLIB_LIBRARY})
+target_include_directories(bench_guide PRIVATE ${HTTPLIB_INCLUDE_DIR})
