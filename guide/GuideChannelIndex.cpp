@@ -2,9 +2,11 @@
 
 #include "platform/foundation/TextTrimming.h"
 
-#include <QFuture>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <algorithm>
 
 #include <array>
 
@@ -156,57 +158,72 @@ QString channelTvgId(const QString& name)
 
 GuideChannelIndex::GuideChannelIndex(QList<Channel> channels) : channels_(std::move(channels))
 {
-    // The maps are independent: names and tvg-ids on the pool while this thread does the
-    // addresses. (Waiting on a pool thread is safe: a task not yet started runs in the waiter.)
+    // Consecutive ranges of channels, keyed in parallel on the pool. A lookup asks the ranges in
+    // order, so the first range with a hit holds the first channel of the whole list with that key.
+    const qsizetype count = channels_.size();
+    const qsizetype shardCount =
+        std::clamp<qsizetype>(count / minimumShardSize, 1, std::max(1, QThread::idealThreadCount()));
+    shards_.resize(size_t(shardCount));
+    for (qsizetype s = 0; s < shardCount; ++s) {
+        shards_[size_t(s)].begin = count * s / shardCount;
+        shards_[size_t(s)].end = count * (s + 1) / shardCount;
+    }
+    // Waiting on a pool thread is safe: a part not yet started runs in the waiting thread.
+    QtConcurrent::blockingMap(shards_, [this](Shard& shard) { build(shard); });
+}
+
+void GuideChannelIndex::build(Shard& shard) const
+{
+    qsizetype room = 0;
+    for (qsizetype i = shard.begin; i < shard.end; ++i) {
+        room += channels_[i].name.size();
+    }
+    // Name keys are never longer than their names: all of them fit in one buffer that is never
+    // reallocated, so the views into it stay valid.
+    shard.nameKeys.resize(size_t(room));
+    char16_t* next = shard.nameKeys.data();
+    shard.byAddress.reserve(shard.end - shard.begin);
+    shard.byName.reserve(shard.end - shard.begin);
     // From the last channel to the first, each key overwrites, so the first channel that has a key
     // keeps it with one hash operation per key.
-    QFuture<void> names = QtConcurrent::run([this] {
-        qsizetype room = 0;
-        for (const Channel& channel : std::as_const(channels_)) {
-            room += channel.name.size();
+    for (qsizetype i = shard.end - 1; i >= shard.begin; --i) {
+        const Channel& channel = channels_[i];
+        keep(shard.byAddress, addressKey(channel.streamUrl), i);
+        if (const std::optional<qsizetype> length = writeComposedKey(channel.name, next)) {
+            keep(shard.byName, QStringView(next, *length), i);
+            next += *length;
+        } else {
+            keep(shard.byName, QStringView(shard.otherKeys.emplace_back(keyOfAnyText(channel.name))), i);
         }
-        // Name keys are never longer than their names: all of them fit in one buffer that is
-        // never reallocated, so the views into it stay valid.
-        nameKeys_.resize(size_t(room));
-        char16_t* next = nameKeys_.data();
-        byName_.reserve(channels_.size());
-        for (qsizetype i = channels_.size() - 1; i >= 0; --i) {
-            const Channel& channel = channels_[i];
-            if (const std::optional<qsizetype> length = writeComposedKey(channel.name, next)) {
-                keep(byName_, QStringView(next, *length), i);
-                next += *length;
-            } else {
-                keep(byName_, QStringView(otherKeys_.emplace_back(keyOfAnyText(channel.name))), i);
-            }
-            if (const QString tvgId = channelTvgId(channel.name); !tvgId.isEmpty()) {
-                keep(byTvgId_, QStringView(otherKeys_.emplace_back(normalizedChannelKey(tvgId))), i);
-            }
+        if (const QString tvgId = channelTvgId(channel.name); !tvgId.isEmpty()) {
+            keep(shard.byTvgId, QStringView(shard.otherKeys.emplace_back(normalizedChannelKey(tvgId))), i);
         }
-    });
-    byAddress_.reserve(channels_.size());
-    for (qsizetype i = channels_.size() - 1; i >= 0; --i) {
-        keep(byAddress_, addressKey(channels_[i].streamUrl), i);
     }
-    names.waitForFinished();
 }
 
 std::optional<Channel> GuideChannelIndex::match(const TvChannelItem& guideChannel) const
 {
     if (const QString address = addressKey(guideChannel.url); !address.isEmpty()) {
-        if (const auto found = byAddress_.constFind(address); found != byAddress_.constEnd()) {
-            return at(*found);
+        for (const Shard& shard : shards_) {
+            if (const auto found = shard.byAddress.constFind(address); found != shard.byAddress.constEnd()) {
+                return at(*found);
+            }
         }
     }
     if (const QString id = normalizedChannelKey(guideChannel.id); !id.isEmpty()) {
-        const qsizetype byName = byName_.value(QStringView(id), -1);
-        const qsizetype byTvgId = byTvgId_.value(QStringView(id), -1);
-        if (byName >= 0 || byTvgId >= 0) {
-            return at(byName < 0 ? byTvgId : byTvgId < 0 ? byName : std::min(byName, byTvgId));
+        for (const Shard& shard : shards_) {
+            const qsizetype byName = shard.byName.value(QStringView(id), -1);
+            const qsizetype byTvgId = shard.byTvgId.value(QStringView(id), -1);
+            if (byName >= 0 || byTvgId >= 0) {
+                return at(byName < 0 ? byTvgId : byTvgId < 0 ? byName : std::min(byName, byTvgId));
+            }
         }
     }
     if (const QString name = normalizedChannelKey(guideChannel.displayName); !name.isEmpty()) {
-        if (const auto found = byName_.constFind(QStringView(name)); found != byName_.constEnd()) {
-            return at(*found);
+        for (const Shard& shard : shards_) {
+            if (const auto found = shard.byName.constFind(QStringView(name)); found != shard.byName.constEnd()) {
+                return at(*found);
+            }
         }
     }
     return std::nullopt;

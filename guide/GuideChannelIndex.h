@@ -1,8 +1,8 @@
 #pragma once
 // The stored playlist channels keyed for finding the one that carries a guide channel: by stream
 // address, by name key and by the tvg-id written into the name. Building it keys every channel
-// once (run it off the main thread: a large library takes tens of milliseconds); a match after
-// that is three hash lookups. Immutable once built; any thread.
+// once, in parallel on the shared pool (run it off the main thread: a large library takes tens of
+// milliseconds); a match after that is a few hash lookups. Immutable once built; any thread.
 
 #include "core/Channel.h"
 #include "core/TvProgram.h"
@@ -34,15 +34,24 @@ public:
     qsizetype size() const { return channels_.size(); }
 
 private:
+    /// The channels at positions begin to end, keyed. Key to the position of the first channel
+    /// that has it; the name and tvg-id maps view texts kept here: name keys side by side in one
+    /// buffer, the few others (names not in composed form, tvg-ids) each in its own string.
+    struct Shard {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::vector<char16_t> nameKeys;
+        std::deque<QString> otherKeys;
+        QHash<QString, qsizetype> byAddress;
+        QHash<QStringView, qsizetype> byName;
+        QHash<QStringView, qsizetype> byTvgId;
+    };
+    /// Lists shorter than this are keyed in one piece.
+    static constexpr qsizetype minimumShardSize = 8192;
+
+    void build(Shard& shard) const;
     std::optional<Channel> at(qsizetype position) const;
 
     QList<Channel> channels_;
-    // The texts that the name and tvg-id maps view: name keys side by side in one buffer, the
-    // few others (names not in composed form, tvg-ids) each in its own string.
-    std::vector<char16_t> nameKeys_;
-    std::deque<QString> otherKeys_;
-    // Key to the position of the first channel that has it.
-    QHash<QString, qsizetype> byAddress_;
-    QHash<QStringView, qsizetype> byName_;
-    QHash<QStringView, qsizetype> byTvgId_;
+    std::vector<Shard> shards_;
 };

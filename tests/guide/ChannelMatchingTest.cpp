@@ -158,3 +158,23 @@ TEST_F(MatchPlaylistChannel, FailingFetchAnswersNothingAndSetsNoError)
     EXPECT_FALSE(waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("news"), QStringLiteral("News")))));
     EXPECT_TRUE(viewModel->errorText().isEmpty());
 }
+
+TEST(GuideChannelIndex, ALargeListKeyedInPartsStillAnswersTheFirstChannelOfTheWholeList)
+{
+    QList<Channel> channels;
+    for (int i = 0; i < 40'000; ++i) {
+        channels.append(channel(QStringLiteral("Filler %1").arg(i), QStringLiteral("http://tv.example/%1").arg(i)));
+    }
+    channels[30'000] = channel(QStringLiteral("Late Name"), QStringLiteral("http://tv.example/same"));
+    channels[35'000] = channel(QStringLiteral("late-name"), QStringLiteral("http://tv.example/same"));
+    channels[25'000] = channel(QStringLiteral("Sport"), QStringLiteral("http://tv.example/sport-by-name"));
+    channels[12'000] = channel(QStringLiteral("Other [tvg-id: sport]"), QStringLiteral("http://tv.example/sport-by-id"));
+    const GuideChannelIndex index(channels);
+    EXPECT_EQ(index.size(), 40'000);
+    EXPECT_EQ(index.match(guideChannel({}, QStringLiteral("LATE NAME")))->streamUrl, QStringLiteral("http://tv.example/same"));
+    EXPECT_EQ(index.match(guideChannel({}, QStringLiteral("late name")))->name, QStringLiteral("Late Name"));
+    EXPECT_EQ(index.match(guideChannel({}, {}, QStringLiteral("http://tv.example/same")))->name, QStringLiteral("Late Name"));
+    EXPECT_EQ(index.match(guideChannel(QStringLiteral("sport"), {}))->name, QStringLiteral("Other [tvg-id: sport]"))
+        << "the tvg-id comes first in the list, though its part differs from the name's";
+    EXPECT_EQ(index.match(guideChannel(QStringLiteral("filler39999"), {}))->streamUrl, QStringLiteral("http://tv.example/39999"));
+}
