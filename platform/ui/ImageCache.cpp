@@ -16,12 +16,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace platform::ui {
 namespace {
 
 constexpr int transferTimeoutMs = 30'000;
+constexpr qint64 failureMemoryMs = 10 * 60'000; // a failed address is tried again after this long
 
 QString memoryKey(const QString& url, QSize size)
 {
@@ -118,7 +120,10 @@ ImageCache::ImageCache(QString diskDirectory, QObject* parent, qint64 memoryByte
 
 ImageCache::~ImageCache()
 {
-    for (const auto& load : std::as_const(loads_)) {
+    // Aborting finishes the replies at once: with nothing queued or wanted, their handlers only count.
+    queue_.clear();
+    const auto loads = std::exchange(loads_, {});
+    for (const auto& load : loads) {
         if (load->reply) {
             load->reply->abort();
         }
@@ -152,11 +157,11 @@ const ImageCache::Image* ImageCache::find(const QUrl& url, QSize size) const
 void ImageCache::request(const QUrl& url, QSize size, QObject* requester)
 {
     const QString key = url.toString();
-    if (memory_.contains(memoryKey(key, size)) || failed_.contains(key)) {
+    if (memory_.contains(memoryKey(key, size)) || hasFailed(url)) {
         return;
     }
     if (!isLoadable(url)) {
-        failed_.insert(key);
+        failed_.insert(key, std::numeric_limits<qint64>::max()); // never loadable
         return;
     }
     if (requester && !watchedRequesters_.contains(requester)) {
@@ -337,10 +342,16 @@ void ImageCache::finish(const std::shared_ptr<Load>& load, const QList<QImage>& 
     emit imageLoaded(load->url);
 }
 
+bool ImageCache::hasFailed(const QUrl& url) const
+{
+    const auto found = failed_.constFind(url.toString());
+    return found != failed_.constEnd() && clock_.elapsed() - *found < failureMemoryMs;
+}
+
 void ImageCache::fail(const std::shared_ptr<Load>& load)
 {
     const QString key = load->url.toString();
-    failed_.insert(key);
+    failed_.insert(key, clock_.elapsed());
     if (loads_.value(key) == load) {
         loads_.remove(key);
     }

@@ -12,8 +12,8 @@
 // Limits: a body of at most maxBodyBytes (2 MiB), an image of at most maxPixelSize (4096 by 4096,
 // checked from the header before decoding, and QImageReader's allocation limit set to the same bound),
 // PNG, JPEG, GIF, WebP or BMP only (no SVG), at most maxConnections (6) transfers at a time, one load
-// per address however many rows and sizes ask for it. A failed address is not asked again while the
-// cache lives.
+// per address however many rows and sizes ask for it. A failed address is not asked again for ten
+// minutes; an address that is not http or https never.
 //
 // Storage: the disk cache is files of our own, named by a hash of the address and written only once the
 // body decoded, rather than QNetworkDiskCache (logo servers rarely send cache headers, and an error page
@@ -70,7 +70,8 @@ public:
     void request(const QUrl& url, QSize size, QObject* requester);
     /// `requester` no longer shows `url`; a load that nobody wants any more is cancelled.
     void release(const QUrl& url, QObject* requester);
-    bool hasFailed(const QUrl& url) const { return failed_.contains(url.toString()); }
+    /// Whether `url` failed lately (or can never load); requests for it do nothing then.
+    bool hasFailed(const QUrl& url) const;
     /// Whether a load of `url` is queued or under way.
     bool isLoading(const QUrl& url) const { return loads_.contains(url.toString()); }
     /// Where an image of `size` goes inside `box`: as large as fits, aspect ratio kept, centred.
@@ -108,7 +109,7 @@ private:
     QCache<QString, Image> memory_; // cost in KiB
     QHash<QString, std::shared_ptr<Load>> loads_;
     QList<std::shared_ptr<Load>> queue_;
-    QSet<QString> failed_;
+    QHash<QString, qint64> failed_; // address to the time it failed
     QSet<QObject*> watchedRequesters_;
     int transfers_ = 0;
     QElapsedTimer clock_;

@@ -351,3 +351,21 @@ TEST(AsyncImage, ShowsThePlaceholderUntilTheImageAndGivesUpTheLoadWhenHidden)
     logo.setUrl(QUrl(QStringLiteral("file:///etc/hostname")));
     EXPECT_FALSE(logo.hasImage());
 }
+
+TEST(ImageCache, GoesAwayWithTransfersUnderWayAndMoreQueued)
+{
+    QTemporaryDir disk;
+    ImageServer server;
+    QObject row;
+    server.hold();
+    {
+        ImageCache cache(disk.path());
+        for (int i = 0; i < ImageCache::maxConnections + 3; ++i) {
+            cache.request(server.url(QStringLiteral("/logo/gone%1.png").arg(i)), {40, 40}, &row);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server.inFlight() == ImageCache::maxConnections; }, 5000));
+    }
+    server.release();
+    QTest::qWait(100);
+    EXPECT_EQ(server.totalRequests(), ImageCache::maxConnections) << "the queued loads never started";
+}
