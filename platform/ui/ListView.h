@@ -24,6 +24,16 @@
 // Images: rows paint images through RowDelegate::paintImage(); the view loads them through its image
 // cache, repaints the rows that show an address when its image arrives, fades it in over 0.4 s, and
 // cancels the loads of addresses that no row on screen shows any more.
+//
+// A screen's list, in brief:
+//     model = new ValueListModel<Channel>([](const Channel& c) { return c.name; }, this);
+//     list = new ListView(this);
+//     list->setModel(model);
+//     list->setRowDelegate(new ChannelRowDelegate);   // a RowDelegate subclass of the screen's folder
+//     connect(list, &ListView::rowActivated, this, [this](int row) { open(*model->value(row)); });
+//     connect(list, &ListView::rowButtonClicked, this, ...);
+//     // in sync(): model->setValues(viewModel->filteredChannels(), ScrollPosition::keep) after a reload of
+//     // the same list, ScrollPosition::top for another segment, search or sort.
 
 #include "platform/ui/RowDelegate.h"
 
