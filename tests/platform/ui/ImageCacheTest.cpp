@@ -232,16 +232,24 @@ TEST(ImageCache, AtMostSixTransfersAndReleasedLoadsNeverStart)
     QTest::qWait(100);
     EXPECT_EQ(f.server.inFlight(), ImageCache::maxConnections);
 
-    // The last two are still queued: released, they are never asked for.
-    f.cache.release(urls.at(8), &f.rowA);
-    f.cache.release(urls.at(9), &f.rowA);
-    EXPECT_FALSE(f.cache.isLoading(urls.at(9)));
+    // Two of the four still queued (each load looks at the disk first, so which ones is not fixed):
+    // released, they are never asked for.
+    QList<QString> released;
+    for (const QUrl& url : urls) {
+        if (released.size() < 2 && f.server.requests(url.path().toStdString()) == 0) {
+            released.append(url.path());
+            f.cache.release(url, &f.rowA);
+            EXPECT_FALSE(f.cache.isLoading(url));
+        }
+    }
+    ASSERT_EQ(released.size(), 2);
     f.server.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded.count() == 8; }, 10000));
     QTest::qWait(50);
     EXPECT_EQ(f.server.maxInFlight(), ImageCache::maxConnections);
-    EXPECT_EQ(f.server.requests("/logo/n8.png"), 0);
-    EXPECT_EQ(f.server.requests("/logo/n9.png"), 0);
+    for (const QString& path : released) {
+        EXPECT_EQ(f.server.requests(path.toStdString()), 0) << path.toStdString();
+    }
     EXPECT_EQ(loaded.count(), 8);
 }
 
