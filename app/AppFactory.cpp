@@ -101,6 +101,9 @@ qint64 databaseFileSize(const QString& path)
 
 QString resolveDatabaseURL(const QString& directory)
 {
+    if (directory.isEmpty()) {
+        throw platform::FileError("No directory for the database");
+    }
     const QString target = QDir(directory).filePath(QString::fromLatin1(databaseFileName));
     if (!QFileInfo::exists(directory) && !QDir().mkpath(directory)) {
         throw platform::FileError("Cannot create the directory " + directory.toStdString());

@@ -8,6 +8,7 @@
 #include "app/StartupFlowViewModel.h"
 #include "app/WelcomeFlowView.h"
 #include "data/UserDefaultsPreferencesRepository.h"
+#include "net/ConsoleLine.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/services/TrackingAuthorization.h"
@@ -16,10 +17,58 @@
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
 
+#include <QEvent>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <chrono>
+#include <utility>
+
 using namespace platform::ui;
+
+namespace {
+
+/// Runs `action` once, on the event-loop turn after `widget` first painted, or after a second when
+/// it does not paint (a window that is not on screen).
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> action) : QObject(widget), action_(std::move(action))
+    {
+        widget->installEventFilter(this);
+        QTimer::singleShot(std::chrono::seconds(1), this, [this] { fire(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            QTimer::singleShot(0, this, [this] { fire(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void fire()
+    {
+        if (!action_) {
+            return;
+        }
+        // Moved out first: the action may delete the widget, and this object with it.
+        const std::function<void()> action = std::exchange(action_, {});
+        deleteLater();
+        action();
+    }
+
+    std::function<void()> action_;
+};
+
+void runAfterFirstPaint(QWidget* widget, std::function<void()> action)
+{
+    new AfterFirstPaint(widget, std::move(action));
+}
+
+} // namespace
 
 SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults,
                                QWidget* parent, platform::notifications::UserNotificationCenter* notificationCenter)
@@ -72,6 +121,9 @@ QCoro::Task<void> SeltaroHostApp::buildDependencies()
     QString documents = platform::sandbox::documentsDirectory();
     if (documents.isEmpty()) {
         documents = platform::sandbox::temporaryDirectory();
+        net::writeConsoleLine(QStringLiteral("Cannot use the documents directory %1; the database is kept in %2")
+                                  .arg(platform::sandbox::documentsPath(),
+                                       documents.isEmpty() ? QStringLiteral("no directory either") : documents));
     }
     std::optional<AppDependencies> built;
     try {
@@ -140,6 +192,9 @@ void SeltaroHostApp::handleUnlock()
 
 void SeltaroHostApp::completeOnboarding()
 {
+    if (!isWelcomePresented || !deps) {
+        return; // finished already: one demo playlist, one permission request
+    }
     isWelcomePresented = false;
     invalidate();
     // Not tied to the onboarding screen, which goes away at once; it holds only the container.
@@ -217,7 +272,12 @@ void SeltaroHostApp::sync()
         static_cast<ProgressView*>(branchWidget_.data())->setLabel(localized(this, QStringLiteral("app.initializing")));
         if (!buildStarted_) {
             buildStarted_ = true;
-            buildDependencies();
+            // The build blocks the event loop for a while: the window shows its progress first.
+            runAfterFirstPaint(branchWidget_, [self = QPointer(this)] {
+                if (self) {
+                    self->buildDependencies();
+                }
+            });
         }
         break;
     case Branch::main:

@@ -119,7 +119,9 @@ void WelcomeFlowView::advance()
         pager_->setCurrentIndex(currentPage_ + 1);
         return;
     }
-    if (onComplete) {
+    // Once: a quick second click lands before the host takes this screen away.
+    if (onComplete && !didComplete_) {
+        didComplete_ = true;
         onComplete();
     }
 }

@@ -35,7 +35,7 @@ public:
 
     /// Sends "onboarding_page_<index + 1>" for an index of a slide; nothing otherwise.
     void logPageShown(int index);
-    /// The button's action: the next slide, or onComplete on the last one.
+    /// The button's action: the next slide, or onComplete on the last one (once for this view).
     void advance();
 
     int currentPage() const { return currentPage_; }
@@ -61,4 +61,5 @@ private:
     platform::ui::Button* nextButton_;
     platform::ui::DeferredSync* sync_;
     bool wasShown_ = false;
+    bool didComplete_ = false;
 };

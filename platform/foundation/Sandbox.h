@@ -12,11 +12,16 @@
 namespace platform::sandbox {
 
 QString documentsDirectory();
+/// Where documentsDirectory() is, whether or not it can be made (to name it in a message).
+QString documentsPath();
 QString libraryDirectory();
 QString applicationSupportDirectory();
 QString cachesDirectory();
 QString configDirectory();
-/// The system's temporary directory; always exists.
+/// A temporary directory of this user alone, mode 0700: "vexa" under $XDG_RUNTIME_DIR, else
+/// "vexa-<uid>" under the system's temporary directory. A directory there that is a symbolic link
+/// or belongs to another user is refused; one of ours that others may enter is closed to them.
+/// Empty when neither place gives one.
 QString temporaryDirectory();
 
 } // namespace platform::sandbox

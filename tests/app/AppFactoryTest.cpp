@@ -159,6 +159,8 @@ TEST(DatabasePlacement, MakesAMissingDirectoryAndFailsWhereItCannot)
 
     writeFile(home.path(QStringLiteral("plain-file")), 1, 'x');
     EXPECT_THROW(AppFactory::resolveDatabaseURL(home.path(QStringLiteral("plain-file/db"))), platform::FileError);
+    // No directory at all is no place in the working directory.
+    EXPECT_THROW(AppFactory::resolveDatabaseURL(QString()), platform::FileError);
     EXPECT_EQ(AppFactory::databaseFileSize(home.path(QStringLiteral("missing"))), 0);
     EXPECT_EQ(AppFactory::databaseFileSize(home.path(QStringLiteral("portable"))), 0); // a directory
 }

@@ -9,11 +9,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/ProgressView.h"
 #include "platform/ui/TabView.h"
+#include "tests/net/ConsoleCapture.h"
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -157,6 +160,58 @@ TEST(HostApp, FirstLaunchShowsTheOnboardingAndStartsTheAdsOnlyAfterIt)
     EXPECT_EQ(f.notifications->requests, 1);
 }
 
+namespace {
+
+// Counts the paint events of the start-up progress view.
+class ProgressPaints : public QObject {
+public:
+    ProgressPaints() { QApplication::instance()->installEventFilter(this); }
+    ~ProgressPaints() override { QApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && dynamic_cast<platform::ui::ProgressView*>(watched)) {
+            ++count;
+        }
+        return false;
+    }
+    int count = 0;
+};
+
+} // namespace
+
+TEST(HostApp, ProgressPaintsBeforeTheContainerIsBuilt)
+{
+    HostFixture f;
+    ProgressPaints paints;
+    int paintsBeforeBuild = -1;
+    auto host = std::make_unique<SeltaroHostApp>(
+        [&](const QString& documents) {
+            paintsBeforeBuild = paints.count;
+            return f.makeDependencies(documents);
+        },
+        f.preferences.defaults);
+    host->resize(390, 844);
+    host->launch();
+    host->show();
+    ASSERT_TRUE(f.waitUntil([&] { return host->dependencies().has_value(); }));
+    EXPECT_GT(paintsBeforeBuild, 0);
+}
+
+TEST(HostApp, OnboardingCompletesOnce)
+{
+    HostFixture f;
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("welcomeFlow")) != nullptr; }));
+    host.completeOnboarding();
+    host.completeOnboarding();
+    ASSERT_TRUE(f.waitUntil([&] { return !f.ads->initializations.isEmpty(); }));
+    f.settle();
+    EXPECT_EQ(f.notifications->requests, 1);
+    EXPECT_EQ(f.ads->initializations.size(), 1);
+    const auto playlists = platform::waitForTask(host.dependencies()->repositories->fetchPlaylists());
+    EXPECT_EQ(playlists.size(), 1);
+}
+
 TEST(HostApp, LockOnShowsTheLockScreenAfterTheAdsStartAndThenTheMainScreen)
 {
     HostFixture f;
@@ -201,6 +256,23 @@ TEST(HostApp, FailedStartShowsTheErrorForGood)
     EXPECT_EQ(host.startupFlowViewModel(), nullptr);
     EXPECT_TRUE(f.ads->initializations.isEmpty());
     EXPECT_EQ(f.preferences.repository->launchCount(), 0);
+}
+
+TEST(HostApp, UnusableDocumentsDirectoryGivesAPrivateTemporaryOneAndSaysWhichFailed)
+{
+    HostFixture f;
+    TempDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    QFile blocker(f.home.file(QStringLiteral("Documents"))); // a file where the directory should be
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    ConsoleCapture console;
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return host.dependencies().has_value(); }));
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    EXPECT_EQ(f.documentsDirectory, runtime.path() + QStringLiteral("/vexa"));
+    EXPECT_EQ(console.lines().filter(f.home.file(QStringLiteral("Documents"))).size(), 1) << console.joined().toStdString();
 }
 
 TEST(HostApp, ReviewIsAskedOnTheSecondAndThirdLaunchOnly)

@@ -28,6 +28,7 @@ TEST(WelcomeFlow, ButtonWalksThroughTheSlidesThenCompletesOnce)
     EXPECT_EQ(view->currentPage(), 2);
     EXPECT_EQ(completed, 0);
     QTest::mouseClick(next, Qt::LeftButton);
+    QTest::mouseClick(next, Qt::LeftButton); // a double click on the last slide
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(analytics->names(), (QStringList{QStringLiteral("onboarding_page_1"), QStringLiteral("onboarding_page_2"),
                                                QStringLiteral("onboarding_page_3")}));
