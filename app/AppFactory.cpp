@@ -18,6 +18,7 @@
 #include "platform/foundation/FileError.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/WebAddress.h"
 #include "platform/services/AppMeasurement.h"
 #include "platform/services/ProductAnalytics.h"
 #include "playlists/PlaylistViewModel.h"
@@ -194,8 +195,7 @@ QList<Channel> demoChannels(const QString& setting)
         }
         const QString address = entry.section(u'|', -1).trimmed();
         const QUrl url(address, QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if (!url.isValid() || url.host().isEmpty() || (scheme != u"http" && scheme != u"https")) {
+        if (!platform::isWebAddress(url)) {
             continue;
         }
         Channel channel;

@@ -64,9 +64,22 @@ void SettingsViewModel::setLanguage(const QString& code)
     }
 }
 
+namespace {
+
+QUrl legalPage(const QString& path)
+{
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(QString::fromUtf8(BuildSettings::legalHost));
+    url.setPath(path);
+    return url;
+}
+
+} // namespace
+
 QUrl SettingsViewModel::privacyPolicyURL() const
 {
-    return QUrl(QString::fromUtf8(BuildSettings::privacyUrl));
+    return legalPage(QStringLiteral("/vexa/privacy-policy.html"));
 }
 
 QUrl SettingsViewModel::termsOfUseURL() const
@@ -75,6 +88,6 @@ QUrl SettingsViewModel::termsOfUseURL() const
     if (code.isEmpty()) {
         code = QLocale::languageToCode(QLocale::system().language());
     }
-    const bool russian = code.startsWith(QStringLiteral("ru"));
-    return QUrl(QString::fromUtf8(russian ? BuildSettings::termsUrlRu : BuildSettings::termsUrlEn));
+    const QString letters = code.startsWith(QStringLiteral("ru")) ? QStringLiteral("ru") : QStringLiteral("en");
+    return legalPage(QStringLiteral("/vexa/termsofuse_") + letters + QStringLiteral(".html"));
 }

@@ -1,6 +1,7 @@
 #include "app/ShareSheetView.h"
 
 #include "app/AppTheme.h"
+#include "platform/foundation/WebAddress.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
@@ -72,8 +73,7 @@ QUrl ShareSheetView::firstLink() const
 {
     for (const QVariant& item : activityItems) {
         const QUrl url = item.typeId() == QMetaType::QUrl ? item.toUrl() : QUrl(item.toString(), QUrl::StrictMode);
-        const QString scheme = url.scheme().toLower();
-        if ((scheme == u"http" || scheme == u"https") && !url.host().isEmpty()) {
+        if (platform::isWebAddress(url)) {
             return url;
         }
     }

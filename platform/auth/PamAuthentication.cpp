@@ -117,6 +117,11 @@ bool checkCurrentUserPassword(QByteArray& password, const PamService& service)
     if (result == PAM_SUCCESS) {
         result = pam_authenticate(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
     }
+    if (result == PAM_SUCCESS) {
+        // The right password of an expired or locked account is no pass. An expired password
+        // (PAM_NEW_AUTHTOK_REQD) is refused too: this dialog cannot change it.
+        result = pam_acct_mgmt(handle, PAM_SILENT | PAM_DISALLOW_NULL_AUTHTOK);
+    }
     if (handle != nullptr) {
         // pam_end wipes and frees the token that the modules kept (PAM_AUTHTOK).
         pam_end(handle, result);

@@ -22,7 +22,8 @@ struct PamService {
 /// The login name of the effective user; empty when the system does not know it.
 QString currentUserName();
 
-/// True when PAM's "auth" stack accepts `password` for the current user. `password` is the
+/// True when PAM's "auth" stack accepts `password` for the current user and its "account" stack
+/// lets the account in (not expired, not locked). `password` is the
 /// UTF-8 text that was typed; the call overwrites it with zeros and empties it before it returns,
 /// whatever the outcome, and keeps no copy of its own beyond PAM's conversation (whose answers PAM
 /// frees; we wipe what we handed over where PAM lets us). Pass a buffer that is not shared with

@@ -1,6 +1,7 @@
 #include "AdMediation.h"
 
 #include "AdMediationFeed.h"
+#include "platform/foundation/WebAddress.h"
 #include "AdMediationFetch.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,7 @@
 #include "AdMediationFeed.h"
 
+#include "platform/foundation/WebAddress.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,13 +119,6 @@ QList<Description> readList(const QJsonObject& root, QLatin1StringView key, Read
 }
 
 } // namespace
-
-bool isWebAddress(const QUrl& url)
-{
-    const QString scheme = url.scheme();
-    return url.isValid() && (scheme == QLatin1StringView("http") || scheme == QLatin1StringView("https"))
-        && !url.host().isEmpty();
-}
 
 AdFeed parseAdFeed(QByteArrayView json)
 {

@@ -82,7 +82,4 @@ struct AdFeed {
 /// Reads a feed answer; throws AdFeedError when the document as a whole cannot be read.
 AdFeed parseAdFeed(QByteArrayView json);
 
-/// Whether `url` is an absolute http or https address with a host.
-bool isWebAddress(const QUrl& url);
-
 } // namespace platform::services

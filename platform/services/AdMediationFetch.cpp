@@ -1,6 +1,7 @@
 #include "AdMediationFetch.h"
 
 #include "AdMediationFeed.h"
+#include "platform/foundation/WebAddress.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>

@@ -1,9 +1,11 @@
 #include "AdMediationViews.h"
 
 #include "AdMediationFeed.h"
+#include "platform/foundation/WebAddress.h"
 #include "AdMediationFetch.h"
 #include "AdMediationNativeAd.h"
 
+#include "platform/foundation/WebAddress.h"
 #include "platform/async/Background.h"
 #include "platform/ui/Environment.h"
 

@@ -1,6 +1,7 @@
 #include "platform/services/EventUpload.h"
 
 #include "platform/async/MainThread.h"
+#include "platform/foundation/WebAddress.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -13,12 +14,6 @@ namespace platform::services {
 namespace {
 
 constexpr int transferTimeoutMs = 60'000;
-
-bool isHttp(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
-}
 
 QByteArray eventJson(const QString& apiKey, const QString& name, const std::optional<EventParameters>& parameters)
 {
@@ -39,7 +34,7 @@ QByteArray eventJson(const QString& apiKey, const QString& name, const std::opti
 } // namespace
 
 EventUploader::EventUploader(QUrl endpoint)
-    : endpoint_(isHttp(endpoint) ? std::move(endpoint) : QUrl())
+    : endpoint_(isWebAddress(endpoint) ? std::move(endpoint) : QUrl())
     , network_(std::make_unique<QNetworkAccessManager>())
     , context_(std::make_unique<QObject>())
 {

@@ -1,5 +1,6 @@
 #include "platform/services/StoreReview.h"
 
+#include "platform/foundation/WebAddress.h"
 #include "platform/ui/Environment.h"
 
 #include "BuildSettings.h"
@@ -78,11 +79,7 @@ QDialog* makeReviewDialog(QWidget* window, const std::optional<QUrl>& storePage)
 std::optional<QUrl> storePageAddress(const QString& setting)
 {
     const QUrl url(setting, QUrl::StrictMode);
-    if (setting.isEmpty() || !url.isValid() || url.host().isEmpty()) {
-        return std::nullopt;
-    }
-    const QString scheme = url.scheme().toLower();
-    if (scheme != u"http" && scheme != u"https") {
+    if (setting.isEmpty() || !isWebAddress(url)) {
         return std::nullopt;
     }
     return url;

@@ -1,10 +1,12 @@
 #include "platform/ui/Environment.h"
 
+#include "platform/foundation/WebAddress.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Presentation.h"
 
 #include <QDesktopServices>
+#include <QUrlQuery>
 #include <QWidget>
 
 namespace platform::ui {
@@ -52,11 +54,18 @@ bool Environment::isOpenableURL(const QUrl& url)
     if (!url.isValid()) {
         return false;
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"mailto") {
+    if (url.scheme().compare(u"mailto", Qt::CaseInsensitive) == 0) {
+        // Only the fields of a message: "attach" and the like would hand a file to the mail program.
+        for (const auto& [key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded)) {
+            Q_UNUSED(value);
+            const QString name = key.toLower();
+            if (name != u"to" && name != u"cc" && name != u"subject" && name != u"body") {
+                return false;
+            }
+        }
         return !url.path().isEmpty() || url.hasQuery(); // "mailto:?body=..." leaves the recipient to the user
     }
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return isWebAddress(url);
 }
 
 bool Environment::openURL(const QUrl& url) const

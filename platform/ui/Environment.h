@@ -42,9 +42,9 @@ public:
 
     ColorScheme colorScheme() const { return Theme::colorScheme(); }
 
-    /// Opens an http, https or mailto URL with the desktop's handler (browser, mail program) and
-    /// returns whether it was handed on. Any other scheme is refused and returns false: nothing runs
-    /// a shell. Returns at once.
+    /// Opens an http or https URL, or a mailto URL whose query holds only "to", "cc", "subject" and
+    /// "body", with the desktop's handler (browser, mail program) and returns whether it was handed
+    /// on. Anything else is refused and returns false: nothing runs a shell. Returns at once.
     bool openURL(const QUrl& url) const;
     /// Replaces the handler that receives accepted URLs (tests record them). The scheme check stays.
     void setUrlOpener(UrlOpener opener);

@@ -7,6 +7,8 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/NavigationStack.h"
 
+#include "BuildSettings.h"
+
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -85,6 +87,18 @@ TEST(SettingsViewModel, TermsPageIsRussianOnlyForRussian)
     model->setLanguage(QStringLiteral("ru-RU"));
     EXPECT_EQ(model->termsOfUseURL(), russian);
     EXPECT_EQ(model->privacyPolicyURL().scheme(), QStringLiteral("https"));
+}
+
+TEST(SettingsViewModel, LegalPagesLieOnTheLegalHostUnderTheirOwnPaths)
+{
+    SettingsFixture f;
+    std::unique_ptr<SettingsViewModel> model(f.makeViewModel());
+    const QString host = QString::fromUtf8(BuildSettings::legalHost);
+    EXPECT_EQ(model->privacyPolicyURL().toString(), QStringLiteral("https://%1/vexa/privacy-policy.html").arg(host));
+    model->setLanguage(QStringLiteral("ru"));
+    EXPECT_EQ(model->termsOfUseURL().toString(), QStringLiteral("https://%1/vexa/termsofuse_ru.html").arg(host));
+    model->setLanguage(QStringLiteral("de"));
+    EXPECT_EQ(model->termsOfUseURL().toString(), QStringLiteral("https://%1/vexa/termsofuse_en.html").arg(host));
 }
 
 TEST(SettingsView, LanguageNamesAreTheLanguagesOwnCapitalised)

@@ -1,6 +1,7 @@
 #pragma once
 // PAM configurations of our own, for tests: one service file per behaviour in a temp directory.
-// "permit" passes everything, "deny" nothing, "exact" only the password "s3cret".
+// "permit" passes everything, "deny" nothing, "exact" only the password "s3cret", "expired" any
+// password of an account that may not log in (the account check refuses it).
 
 #include "platform/auth/PamAuthentication.h"
 
@@ -14,8 +15,9 @@ class PamConfigs {
 public:
     PamConfigs()
     {
-        write(QStringLiteral("permit"), "auth required pam_permit.so\n");
-        write(QStringLiteral("deny"), "auth required pam_deny.so\n");
+        write(QStringLiteral("permit"), QByteArrayLiteral("auth required pam_permit.so\n") + account);
+        write(QStringLiteral("deny"), QByteArrayLiteral("auth required pam_deny.so\n") + account);
+        write(QStringLiteral("expired"), "auth required pam_permit.so\naccount required pam_deny.so\n");
         // Passes only the password "s3cret": pam_exec hands the token to the script on stdin, so
         // this checks what our conversation answered.
         const QString script = dir_.file(QStringLiteral("check-password.sh"));
@@ -24,12 +26,14 @@ public:
         file.write("#!/bin/sh\npw=$(tr -d '\\000')\n[ \"$pw\" = \"s3cret\" ]\n");
         file.close();
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        write(QStringLiteral("exact"), "auth required pam_exec.so quiet expose_authtok " + script.toUtf8() + "\n");
+        write(QStringLiteral("exact"), "auth required pam_exec.so quiet expose_authtok " + script.toUtf8() + "\n" + account);
     }
 
     platform::auth::PamService service(const QString& name) const { return {name, dir_.path()}; }
 
 private:
+    inline static const QByteArray account = QByteArrayLiteral("account required pam_permit.so\n");
+
     void write(const QString& name, const QByteArray& text)
     {
         QFile file(dir_.file(name));

@@ -54,6 +54,7 @@ TEST(PamAuthentication, AnswersWhatTheConfigurationSaysAndWipesThePassword)
         {"exact", "s3cret ", false},
         {"exact", "wrong", false},
         {"permit", "", false},              // an empty password never reaches PAM
+        {"expired", "anything", false},     // the right password of an expired or locked account
         {"no-such-service", "s3cret", false}, // no file and no "other" in the directory
     };
     for (const Case& c : cases) {

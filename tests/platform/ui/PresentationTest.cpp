@@ -87,6 +87,10 @@ TEST(Environment, OpensOnlyWebAndMailAddresses)
         {"https://vexa.example/privacy", true},
         {"http://vexa.example/", true},
         {"mailto:support@vexa.example?subject=Vexa%20iOS", true},
+        {"mailto:a@b.example?To=c@d.example&cc=e@f.example&subject=s&BODY=b", true},
+        {"mailto:a@b.example?attach=~/.ssh/id_rsa", false},
+        {"mailto:a@b.example?subject=s&attachment=/etc/passwd", false},
+        {"mailto:a@b.example?bcc=x@y.example", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"ftp://vexa.example/", false},
@@ -96,7 +100,7 @@ TEST(Environment, OpensOnlyWebAndMailAddresses)
     for (const Case& c : cases) {
         EXPECT_EQ(window.environment->openURL(QUrl(QString::fromLatin1(c.url))), c.accepted) << c.url;
     }
-    EXPECT_EQ(opened.size(), 3);
+    EXPECT_EQ(opened.size(), 4);
 }
 
 TEST(Environment, LocaleChangeIsAnnouncedOnce)
