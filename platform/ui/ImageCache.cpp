@@ -1,6 +1,7 @@
 #include "platform/ui/ImageCache.h"
 
 #include "platform/foundation/Sandbox.h"
+#include "platform/foundation/WebAddress.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -138,8 +139,7 @@ QString ImageCache::defaultDiskDirectory()
 
 bool ImageCache::isLoadable(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+    return isWebAddress(url);
 }
 
 QRectF ImageCache::fitted(QSize size, const QRectF& box)
