@@ -137,12 +137,8 @@ MediaPlayer::MediaPlayer(VideoOutput video, AudioOutput audio, QObject* parent) 
             throw MediaError(std::string("The media engine refused ") + name + ": " + mpv_error_string(result));
         }
     };
-    for (const auto& option : hardenedOptions) {
-        set(option[0], option[1]);
-    }
-    set("vo", video == VideoOutput::surface ? "libmpv" : "null");
-    if (audio == AudioOutput::none) {
-        set("ao", "null");
+    for (const auto& [name, value] : startOptions(video, audio)) {
+        set(name.constData(), value.constData());
     }
     if (const int result = mpv_initialize(handle); result < 0) {
         mpv_terminate_destroy(handle);
@@ -160,6 +156,19 @@ MediaPlayer::~MediaPlayer()
     // Returns once no wake-up runs any more; a drain already queued dies with this object.
     mpv_set_wakeup_callback(handle, nullptr, nullptr);
     mpv_terminate_destroy(handle);
+}
+
+QList<std::pair<QByteArray, QByteArray>> MediaPlayer::startOptions(VideoOutput video, AudioOutput audio)
+{
+    QList<std::pair<QByteArray, QByteArray>> options;
+    for (const auto& option : hardenedOptions) {
+        options.append(std::pair{QByteArray(option[0]), QByteArray(option[1])});
+    }
+    options.append(std::pair{QByteArray("vo"), QByteArray(video == VideoOutput::surface ? "libmpv" : "null")});
+    if (audio == AudioOutput::none) {
+        options.append(std::pair{QByteArray("ao"), QByteArray("null")});
+    }
+    return options;
 }
 
 const QStringList& MediaPlayer::allowedStreamSchemes()

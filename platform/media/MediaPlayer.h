@@ -21,6 +21,7 @@
 // inside a stream either (an HLS playlist that names a file: segment fails). Engine log lines
 // (warnings and errors) go to the console through platform::redactedUrl.
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -91,6 +92,9 @@ public:
     MediaPlayer(const MediaPlayer&) = delete;
     MediaPlayer& operator=(const MediaPlayer&) = delete;
 
+    /// The options every handle starts with, in order, for these outputs; for programs that
+    /// compare the player with a bare libmpv handle.
+    static QList<std::pair<QByteArray, QByteArray>> startOptions(VideoOutput video, AudioOutput audio);
     /// The schemes load() accepts: http, https, rtmp, rtmps, rtsp, rtp, udp, mms, srt.
     static const QStringList& allowedStreamSchemes();
     /// Whether load() accepts `url`: absolute, with a host, and of an allowed scheme.

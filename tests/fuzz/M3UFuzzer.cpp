@@ -2,22 +2,9 @@
 
 #include "net/M3UPlaylistParser.h"
 
+#include "tests/fuzz/LineBreaks.h"
+
 #include <cstdlib>
-
-namespace {
-
-bool hasLineBreak(const QString& text)
-{
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
