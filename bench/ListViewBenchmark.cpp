@@ -33,7 +33,7 @@ protected:
     int contentHeight(const QModelIndex&, ListStyle, int) const override { return 56; }
     void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const override
     {
-        const Row* row = static_cast<const ValueListModel<Row>*>(index.model())->value(index);
+        const Row* row = ValueListModel<Row>::valueOf(index);
         const QRect box(context.content.left(), context.content.center().y() - 20, 40, 40);
         paintRoundedBox(painter, box, 8, Theme::secondaryFill(), Theme::accent());
         paintImage(painter, context, index, QUrl(row->imageUrl), box.adjusted(4, 4, -4, -4), QStringLiteral("tv.fill"),

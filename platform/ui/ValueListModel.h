@@ -122,8 +122,13 @@ public:
     }
 
     /// One reset to `sections`; a section with a title gets a header row, also when it has no values.
+    /// The very lists the model shows already (the same shared data, no value changed since) are no
+    /// reset at all, so a screen may hand its lists over on every sync.
     void setSections(QList<ListSection<T>> sections, ScrollPosition scroll = ScrollPosition::top)
     {
+        if (showsAlready(sections)) {
+            return;
+        }
         QList<SectionShape> shapes;
         shapes.reserve(sections.size());
         for (const ListSection<T>& section : sections) {
@@ -170,6 +175,13 @@ public:
         return index.isValid() && index.model() == this ? value(index.row()) : nullptr;
     }
 
+    /// The value of `index` when its model is a ValueListModel<T>; null otherwise (delegates).
+    static const T* valueOf(const QModelIndex& index)
+    {
+        const auto* model = dynamic_cast<const ValueListModel<T>*>(index.model());
+        return model ? model->value(index) : nullptr;
+    }
+
     /// Every value in row order, changes included.
     QList<T> values() const
     {
@@ -208,6 +220,22 @@ protected:
     }
 
 private:
+    bool showsAlready(const QList<ListSection<T>>& sections) const
+    {
+        if (!changed_.isEmpty() || sections.size() != sections_.size()) {
+            return false;
+        }
+        for (qsizetype i = 0; i < sections.size(); ++i) {
+            const ListSection<T>& given = sections.at(i);
+            const ListSection<T>& shown = sections_.at(i);
+            if (given.title != shown.title || given.values.size() != shown.values.size()
+                || given.values.constData() != shown.values.constData()) {
+                return false;
+            }
+        }
+        return true;
+    }
+
     TextFunction text_;
     QList<ListSection<T>> sections_;
     QHash<int, T> changed_; // values replaced since the last reset, by row

@@ -284,7 +284,7 @@ class LogoDelegate : public RowDelegate {
 protected:
     void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const override
     {
-        const Logo* logo = static_cast<const ValueListModel<Logo>*>(index.model())->value(index);
+        const Logo* logo = ValueListModel<Logo>::valueOf(index);
         paintImage(painter, context, index, QUrl(logo->url), QRect(context.content.topLeft(), QSize(32, 32)),
             QStringLiteral("tv.fill"), Theme::accent(), 20);
     }

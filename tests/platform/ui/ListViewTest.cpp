@@ -30,7 +30,7 @@ public:
 protected:
     void paintContent(QPainter& painter, const RowContext& context, const QModelIndex& index) const override
     {
-        const auto* item = static_cast<const ValueListModel<Item>*>(index.model())->value(index);
+        const Item* item = ValueListModel<Item>::valueOf(index);
         paintText(painter, context.content.adjusted(0, 0, -38, 0), item->name, {});
         paintSymbolGlyph(painter, heartRect(context), item->isFavourite ? QStringLiteral("heart.fill") : QStringLiteral("heart"),
             18, item->isFavourite ? Theme::accent() : Theme::secondaryText());
@@ -118,6 +118,18 @@ TEST(ValueListModel, NewListIsOneResetAndOneChangedValueIsOneDataChanged)
     EXPECT_EQ(shared.at(3).name, QStringLiteral("Item 3")) << "the caller's list is never written";
     EXPECT_EQ(model.values().at(3).name, QStringLiteral("Renamed"));
     EXPECT_EQ(model.findRow([](const Item& item) { return item.isFavourite; }), 3);
+
+    model.setValues(shared);
+    EXPECT_EQ(reset.count(), 3) << "the list shown, but with a changed value: reset to the list as given";
+    EXPECT_EQ(model.value(3)->name, QStringLiteral("Item 3"));
+    model.setValues(shared);
+    model.setSections({{QString(), shared}});
+    EXPECT_EQ(reset.count(), 3) << "the very list already shown is no reset";
+    QList<Item> edited = shared;
+    edited[0].name = QStringLiteral("Edited");
+    model.setValues(edited);
+    EXPECT_EQ(reset.count(), 4);
+    EXPECT_EQ(ValueListModel<Item>::valueOf(model.index(0))->name, QStringLiteral("Edited"));
 
     model.setValues(items(2));
     EXPECT_EQ(model.value(1)->name, QStringLiteral("Item 1")) << "a reset forgets earlier changes";
