@@ -454,3 +454,40 @@ TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)
     ASSERT_TRUE(f.waitUntil([&] { return tabs->tabButton(3)->accessibleName() == QStringLiteral("Настройки"); }));
     EXPECT_EQ(host.environment()->locale().language(), QLocale::Russian);
 }
+
+
+TEST(HostApp, AtItsSmallestTheWindowKeepsEverySettingInReachInBothLanguages)
+{
+    for (const char* language : {"en", "ru"}) {
+        HostFixture f;
+        f.preferences.repository->setIsWelcomeEnd(true);
+        f.preferences.repository->setIsAppTrackingRequest(true);
+        f.preferences.repository->setAppLanguageCode(QString::fromLatin1(language));
+        SeltaroHostApp& host = f.launch();
+        ASSERT_TRUE(f.waitUntil([&] { return f.find<TabView>(QStringLiteral("mainTabs")) != nullptr; }));
+        host.resize(200, 300); // smaller than allowed
+        EXPECT_EQ(host.size(), SeltaroHostApp::minimumWindowSize);
+        QTest::mouseClick(f.find<TabView>(QStringLiteral("mainTabs"))->tabButton(3), Qt::LeftButton);
+        f.settle();
+        const QRect window = host.rect();
+        for (const char* name : {"pinProtectToggle", "languagePicker"}) {
+            QWidget* row = f.find(QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr) << name;
+            EXPECT_GE(row->width(), row->minimumSizeHint().width()) << language << " " << name;
+            const QList<QWidget*> parts = row->findChildren<QWidget*>() << row;
+            for (QWidget* part : parts) {
+                const QRect shown(part->mapTo(&host, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(window.contains(shown)) << language << " " << name << " " << part->metaObject()->className();
+            }
+        }
+        HostFixture::closeDialogs();
+    }
+}
+
+TEST(HostApp, WindowHasTheProgramsIcon)
+{
+    HostFixture f;
+    SeltaroHostApp& host = f.launch();
+    EXPECT_FALSE(host.windowIcon().isNull());
+    EXPECT_FALSE(host.windowIcon().pixmap(64, 64).isNull());
+}
