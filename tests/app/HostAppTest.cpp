@@ -440,6 +440,47 @@ TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
     EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
 }
 
+TEST(HostApp, ReminderMissedWhileClosedComesAtLaunchAndItsClickBehindTheLockWaitsForTheMainScreen)
+{
+    PrivateBus bus;
+    FakeNotificationServer server(bus);
+    ASSERT_TRUE(server.isRegistered());
+    HostFixture f;
+    platform::notifications::UserNotificationCenter::Settings settings;
+    settings.storageFile = f.home.file(QStringLiteral("UserNotifications.json"));
+    {
+        // The program that scheduled it has ended; its programme starts in ten minutes.
+        platform::notifications::UserNotificationCenter earlier(settings, bus.connect());
+        platform::notifications::NotificationRequest request;
+        request.identifier = QStringLiteral("epg-2");
+        request.content.title = QStringLiteral("News");
+        request.content.userInfo = {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/news.m3u8")},
+                                    {QStringLiteral("channelName"), QStringLiteral("News")}};
+        request.trigger = platform::notifications::DateComponents::of(QDateTime::currentDateTime().addSecs(-120));
+        request.lateDeliveryDeadline = QDateTime::currentDateTime().addSecs(600);
+        ASSERT_TRUE(platform::waitForTask(earlier.add(request)));
+    }
+    platform::notifications::UserNotificationCenter center(settings, bus.connect());
+    f.notificationCenter = &center;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setIsPinProtect(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return server.notifications().size() == 1; }));
+    EXPECT_EQ(server.notifications().constFirst().summary, QStringLiteral("News"));
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("pinGate")) != nullptr; }));
+
+    server.invokeAction(server.notifications().constFirst().id, QStringLiteral("default"));
+    ASSERT_TRUE(f.waitUntil([] { return AppDelegate::pendingNotificationPayload.has_value(); }));
+    EXPECT_EQ(host.mainScreen(), nullptr);
+
+    f.biometry->answers = {true};
+    QTest::mouseClick(f.find(QStringLiteral("pinTryAgainButton")), Qt::LeftButton);
+    ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen() && host.mainScreen()->notificationChannel().has_value(); }));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/news.m3u8"));
+    EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
+}
+
 TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)
 {
     HostFixture f;
