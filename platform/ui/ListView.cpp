@@ -310,6 +310,8 @@ void ListView::modelAboutToReset()
 void ListView::modelWasReset()
 {
     ++generation_;
+    hoveredButtonRow_ = -1;
+    hoveredButton_.reset();
     fadingRows_.clear();
     applyUniformity();
     if (listModel_->lastResetKeepsScrollPosition()) {
@@ -352,18 +354,43 @@ void ListView::mouseMoveEvent(QMouseEvent* event)
 {
     QListView::mouseMoveEvent(event);
     const QModelIndex index = indexAt(event->position().toPoint());
-    bool overButton = false;
+    std::optional<int> button;
     if (delegate_ && index.isValid()) {
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         option.rect = visualRect(index);
-        overButton = delegate_->buttonAt(option, index, event->position().toPoint()).has_value();
+        button = delegate_->buttonAt(option, index, event->position().toPoint());
     }
-    if (overButton) {
+    setHoveredButton(button ? index.row() : -1, button);
+}
+
+void ListView::leaveEvent(QEvent* event)
+{
+    QListView::leaveEvent(event);
+    setHoveredButton(-1, std::nullopt);
+}
+
+void ListView::setHoveredButton(int row, std::optional<int> button)
+{
+    if (row == hoveredButtonRow_ && button == hoveredButton_) {
+        return;
+    }
+    if (model() && hoveredButtonRow_ >= 0 && hoveredButtonRow_ < model()->rowCount()) {
+        viewport()->update(visualRect(model()->index(hoveredButtonRow_, 0)));
+    }
+    hoveredButtonRow_ = row;
+    hoveredButton_ = button;
+    if (button) {
         viewport()->setCursor(Qt::PointingHandCursor);
+        viewport()->update(visualRect(model()->index(row, 0)));
     } else {
         viewport()->unsetCursor();
     }
+}
+
+std::optional<int> ListView::hoveredButton(int row) const
+{
+    return row == hoveredButtonRow_ ? hoveredButton_ : std::nullopt;
 }
 
 void ListView::mouseReleaseEvent(QMouseEvent* event)

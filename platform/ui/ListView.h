@@ -92,6 +92,9 @@ public:
     /// Whether the current row was reached by the keyboard (its focus ring shows only then).
     bool showsKeyboardFocus() const { return keyboardFocus_ && hasFocus(); }
 
+    /// The button of `row` under the mouse; none when the mouse is elsewhere.
+    std::optional<int> hoveredButton(int row) const;
+
     struct ShownImage {
         QImage image;
         qreal opacity = 1; // below 1 while fading in
@@ -111,6 +114,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -121,6 +125,7 @@ private:
     void applyStyle();
     void applyPalette();
     void applyUniformity();
+    void setHoveredButton(int row, std::optional<int> button);
     void modelAboutToReset();
     void modelWasReset();
     void imageArrived(const QUrl& url);
@@ -136,6 +141,8 @@ private:
     int gridRowSpacing_ = 10;
     bool uniformRowHeights_ = true;
     bool keyboardFocus_ = false;
+    int hoveredButtonRow_ = -1;
+    std::optional<int> hoveredButton_;
 
     // Kept across a reset that keeps the scroll position.
     int savedScroll_ = 0;

@@ -171,6 +171,7 @@ void RowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, c
         const RowContext row = context(option, index);
         paintBackground(*painter, row, index);
         painter->setClipRect(row.background.isEmpty() ? row.rect : row.background);
+        paintButtonStates(*painter, row, index);
         paintContent(*painter, row, index);
     }
     painter->restore();
@@ -226,6 +227,23 @@ void RowDelegate::paintBackground(QPainter& painter, const RowContext& context, 
         paintFocusRing(painter, context.view, QRectF(area),
             context.style == ListStyle::grid ? gridCardRadius : cardRadius / 2.0);
     }
+}
+
+void RowDelegate::paintButtonStates(QPainter& painter, const RowContext& context, const QModelIndex& index) const
+{
+    const std::optional<int> hovered = context.view ? context.view->hoveredButton(index.row()) : std::nullopt;
+    if (!hovered && !(pressedIndex_.isValid() && pressedIndex_ == index && pressedButton_)) {
+        return;
+    }
+    for (const RowButton& button : buttons(context, index)) {
+        const bool pressed = isButtonPressed(index, button.id);
+        if (pressed || hovered == button.id) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(pressed ? Theme::fill() : hoverColor());
+            painter.drawEllipse(QRectF(button.rect));
+        }
+    }
+    painter.setBrush(Qt::NoBrush);
 }
 
 bool RowDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

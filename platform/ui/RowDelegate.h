@@ -6,6 +6,9 @@
 //
 // Threading: main thread only.
 //
+// Buttons: the base paints a round highlight behind a row's button while the mouse is over it, a
+// stronger one while it is held down; the subclass paints the button's symbol over it.
+//
 // Clicks: a left click released on the row it was pressed on emits buttonClicked() when press and
 // release hit the same button of buttons(), else rowClicked(). Header rows emit nothing. The hit-test
 // runs in editorEvent(), so a click on a button never reaches the view as a click on the row.
@@ -149,6 +152,7 @@ protected:
 private:
     void paintHeaderRow(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
     void paintBackground(QPainter& painter, const RowContext& context, const QModelIndex& index) const;
+    void paintButtonStates(QPainter& painter, const RowContext& context, const QModelIndex& index) const;
     int headerHeight(const QModelIndex& index, ListStyle style) const;
 
     QPersistentModelIndex pressedIndex_;
