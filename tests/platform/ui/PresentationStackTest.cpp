@@ -253,3 +253,17 @@ TEST(FullScreenCover, ANewItemIdentityReplacesTheContentInPlace)
     EXPECT_FALSE(cover.item().has_value());
     EXPECT_EQ(dismissed.count(), 0);
 }
+
+TEST(PresentationStack, AWindowDestroyedWithPresentationsOpenTakesThemAlong)
+{
+    auto* window = new SheetOverButtons;
+    window->sheet->setPresented(true);
+    auto* alert = new Alert(window->sheet->content());
+    alert->setTextField(QStringLiteral("Name"));
+    alert->setPresented(true);
+    QPointer<QWidget> panel = alert->panel();
+    QPointer<Alert> alive = alert;
+    delete window;
+    EXPECT_TRUE(panel.isNull());
+    EXPECT_TRUE(alive.isNull());
+}
