@@ -127,6 +127,8 @@ void ListView::applyStyle()
     const bool grid = gridOnPad_ && Device::idiom() == Idiom::pad;
     const ListStyle next = grid ? ListStyle::grid : phoneStyle_;
     const bool changed = next != style_;
+    // The row at the top stays at the top when the rows move into or out of the grid.
+    const QModelIndex top = changed && model() && isVisible() ? indexAt(QPoint(viewport()->width() / 4, 12)) : QModelIndex();
     style_ = next;
     applyUniformity();
     if (grid) {
@@ -143,6 +145,10 @@ void ListView::applyStyle()
     }
     applyPalette();
     scheduleDelayedItemsLayout();
+    if (top.isValid()) {
+        executeDelayedItemsLayout();
+        scrollTo(top, PositionAtTop);
+    }
     viewport()->update();
     if (changed) {
         emit listStyleChanged(style_);

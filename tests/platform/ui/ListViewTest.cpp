@@ -343,6 +343,20 @@ TEST(ListView, GridShowsTwoColumnsOnAPadAndFollowsTheIdiomLive)
     ASSERT_EQ(styles.count(), 2);
     EXPECT_EQ(list.view.columnCount(), 1);
     EXPECT_GT(list.view.visualRect(list.model.index(1)).top(), list.view.visualRect(list.model.index(0)).top());
+
+    // The row at the top stays there across the switch.
+    list.model.setValues(items(300));
+    QApplication::processEvents();
+    list.view.scrollTo(list.model.index(100), QAbstractItemView::PositionAtTop);
+    const auto topRow = [&list] { return list.view.indexAt(QPoint(list.view.viewport()->width() / 4, 12)).row(); };
+    ASSERT_EQ(topRow(), 100);
+    Device::setFixedIdiom(Idiom::pad);
+    QApplication::processEvents();
+    EXPECT_EQ(topRow(), 100);
+    list.view.scrollTo(list.model.index(150), QAbstractItemView::PositionAtTop);
+    Device::setFixedIdiom(Idiom::phone);
+    QApplication::processEvents();
+    EXPECT_EQ(topRow(), 150);
 }
 
 TEST(Device, ReportsTheIdiomWhenTheMainWindowCrossesItsWidth)
