@@ -23,33 +23,38 @@
 namespace platform {
 
 /// Runs `fn` on the shared pool and completes with its result or its exception.
-/// Returns at once; the work starts immediately (tasks are eager).
+/// Returns at once; the work starts immediately (tasks are eager). `fn` is also destroyed on the
+/// pool, after it ran: what it captured (a list of a hundred thousand channels) is freed there and
+/// never stalls the awaiting thread.
 template <typename Fn>
 auto runInBackground(Fn fn) -> QCoro::Task<std::invoke_result_t<Fn&>>
 {
     using Result = std::invoke_result_t<Fn&>;
     std::exception_ptr error;
     if constexpr (std::is_void_v<Result>) {
-        // The frame outlives the future: it stays suspended until the work has finished.
-        co_await QtConcurrent::run(QThreadPool::globalInstance(), [&fn, &error] {
+        // The frame outlives the future: it stays suspended until the work has finished, so the
+        // references to `error` and `value` stay good.
+        auto run = [fn = std::move(fn), &error]() mutable {
             try {
                 fn();
             } catch (...) {
                 error = std::current_exception();
             }
-        });
+        };
+        co_await QtConcurrent::run(QThreadPool::globalInstance(), std::move(run));
         if (error) {
             std::rethrow_exception(error);
         }
     } else {
         std::optional<Result> value;
-        co_await QtConcurrent::run(QThreadPool::globalInstance(), [&fn, &error, &value] {
+        auto run = [fn = std::move(fn), &error, &value]() mutable {
             try {
                 value.emplace(fn());
             } catch (...) {
                 error = std::current_exception();
             }
-        });
+        };
+        co_await QtConcurrent::run(QThreadPool::globalInstance(), std::move(run));
         if (error) {
             std::rethrow_exception(error);
         }

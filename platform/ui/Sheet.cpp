@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace platform::ui {
@@ -56,19 +57,39 @@ void Sheet::setHeight(std::optional<int> height)
     relayout();
 }
 
+void Sheet::setHeightFitsContent(bool fits)
+{
+    fitsContent_ = fits;
+    relayout();
+}
+
 QWidget* Sheet::makePanel(QWidget* overlay)
 {
     auto* panel = new SheetPanel(overlay);
     content_ = factory_ ? factory_() : new QWidget;
     panel->layout()->addWidget(content_);
+    // A content that changes what it shows asks for a new layout: a fitted sheet follows it.
+    panel->installEventFilter(this);
     return panel;
+}
+
+bool Sheet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (fitsContent_ && event->type() == QEvent::LayoutRequest && watched == panel()) {
+        relayout();
+    }
+    return Presentation::eventFilter(watched, event);
 }
 
 void Sheet::layoutPanel(QWidget* panel, const QRect& area)
 {
     const bool pad = Device::idiom() == Idiom::pad;
     const int available = area.height() - topMargin;
-    const int height = std::min(height_.value_or(available), available);
+    int height = std::min(height_.value_or(available), available);
+    if (fitsContent_) {
+        panel->layout()->activate();
+        height = std::min(height, panel->sizeHint().height());
+    }
     if (pad) {
         const int width = std::min(padSheetWidth, area.width());
         panel->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);

@@ -21,16 +21,21 @@ public:
     /// A fixed height in logical pixels; none fills the window but a margin at the top.
     /// A change applies at once to a presented sheet.
     void setHeight(std::optional<int> height);
+    /// While set, the sheet takes the height its content asks for (its size hint with the drag
+    /// indicator), up to what setHeight() would allow, and follows the content when that changes.
+    void setHeightFitsContent(bool fits);
     /// The content made for the current presentation; null while not presented.
     QWidget* content() const { return content_; }
 
 protected:
     QWidget* makePanel(QWidget* overlay) override;
     void layoutPanel(QWidget* panel, const QRect& area) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ContentFactory factory_;
     std::optional<int> height_;
+    bool fitsContent_ = false;
     QPointer<QWidget> content_;
 };
 

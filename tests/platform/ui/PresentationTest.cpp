@@ -3,11 +3,13 @@
 #include "platform/ui/Sheet.h"
 #include "tests/platform/ui/TestWindow.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +59,34 @@ TEST(Sheet, FixedHeightSitsAtTheBottomOfThePhoneWindow)
     EXPECT_EQ(geometry.bottom(), window.root.height() - 1);
     sheet.setHeight(200);
     EXPECT_EQ(sheet.panel()->height(), 200);
+}
+
+TEST(Sheet, FittedHeightFollowsTheContentAndStaysInsideTheWindow)
+{
+    Window window;
+    QWidget* tall = nullptr;
+    Sheet sheet(window.host, [&tall] {
+        auto* content = new QWidget;
+        auto* layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        tall = new QWidget;
+        tall->setFixedHeight(250);
+        layout->addWidget(tall);
+        return content;
+    });
+    sheet.setHeightFitsContent(true);
+    sheet.setPresented(true);
+    const int fitted = sheet.panel()->height();
+    EXPECT_GE(fitted, 250);
+    EXPECT_LT(fitted, 300); // the content and the drag indicator, nothing more
+    EXPECT_EQ(sheet.panel()->geometry().bottom(), window.root.height() - 1);
+
+    tall->setFixedHeight(120); // the content shows less: the sheet shrinks by itself
+    QApplication::processEvents();
+    EXPECT_EQ(sheet.panel()->height(), fitted - 130);
+    tall->setFixedHeight(5000); // never taller than the window allows
+    QApplication::processEvents();
+    EXPECT_LT(sheet.panel()->height(), window.root.height());
 }
 
 TEST(Environment, ContentOfASheetDismissesItAndFindsTheWindowsEnvironment)

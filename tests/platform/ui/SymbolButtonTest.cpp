@@ -1,0 +1,44 @@
+#include "platform/ui/SymbolButton.h"
+
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int tintedPixels(QWidget& widget, const QColor& tint)
+{
+    const QImage image = widget.grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            count += qAbs(pixel.red() - tint.red()) < 40 && qAbs(pixel.green() - tint.green()) < 40
+                && qAbs(pixel.blue() - tint.blue()) < 40 && pixel.alpha() > 200;
+        }
+    }
+    return count;
+}
+
+TEST(SymbolButton, DrawsItsSymbolInTheTintAndClicksOnlyWhileEnabled)
+{
+    platform::ui::SymbolButton button(QStringLiteral("plus"));
+    button.setTint(QColor(200, 30, 30));
+    button.setAccessibleName(QStringLiteral("Add"));
+    button.resize(button.sizeHint());
+    button.show();
+    EXPECT_GE(button.sizeHint().width(), 34);
+    EXPECT_GT(tintedPixels(button, QColor(200, 30, 30)), 10);
+
+    QSignalSpy clicks(&button, &QAbstractButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    button.setEnabled(false);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicks.count(), 1);
+    EXPECT_EQ(tintedPixels(button, QColor(200, 30, 30)), 0); // faded
+}
+
+} // namespace
