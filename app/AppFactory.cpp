@@ -1,5 +1,6 @@
 #include "app/AppFactory.h"
 
+#include "app/AnalyticsPlayerTelemetry.h"
 #include "app/CompositeAnalyticsService.h"
 #include "app/EventReportAnalyticsService.h"
 #include "app/MeasurementAnalyticsService.h"
@@ -21,6 +22,8 @@
 #include "platform/foundation/WebAddress.h"
 #include "platform/services/AppMeasurement.h"
 #include "platform/services/ProductAnalytics.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/PlayerViewModel.h"
 #include "playlists/PlaylistViewModel.h"
 
 #include "BuildSettings.h"
@@ -183,6 +186,14 @@ PlaylistViewModel* makePlaylistViewModel(const AppDependencies& dependencies)
                                std::make_shared<M3UPlaylistParser>(), dependencies.networkClient);
     return new PlaylistViewModel(dependencies.repositories, dependencies.repositories, std::move(useCase),
                                  dependencies.analyticsService);
+}
+
+PlayerViewModel* makePlayerViewModel(const AppDependencies& dependencies, QList<Channel> channels,
+                                     std::optional<Channel> start)
+{
+    return new PlayerViewModel(std::move(channels), std::move(start), std::make_unique<AVPlaybackEngine>(),
+                               dependencies.repositories, dependencies.preferences,
+                               std::make_unique<AnalyticsPlayerTelemetry>(dependencies.analyticsService));
 }
 
 QList<Channel> demoChannels(const QString& setting)

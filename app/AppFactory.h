@@ -8,9 +8,13 @@
 #include "app/AppDependencies.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 
+#include <optional>
+
 struct Channel;
+class PlayerViewModel;
 class PlaylistViewModel;
 
 namespace AppFactory {
@@ -44,6 +48,14 @@ qint64 databaseFileSize(const QString& path);
 /// container's network client, and the container's analytics. The caller owns it (the screen
 /// takes it as its child).
 PlaylistViewModel* makePlaylistViewModel(const AppDependencies& dependencies);
+
+/// A new player view model over `channels` with `start` as the current channel, a new playback
+/// engine over a new media player (so two players never share one), the container's repositories
+/// as channel repository, its preferences and a player telemetry over its analytics. Nothing plays
+/// until the player screen starts it. The caller owns it (the player screen takes it as its child).
+/// Throws platform::media::MediaError only when libmpv cannot start at all.
+PlayerViewModel* makePlayerViewModel(const AppDependencies& dependencies, QList<Channel> channels,
+                                     std::optional<Channel> start);
 
 /// The demo channels of a "name|url;name|url" setting: the two demo names, in order, with the
 /// setting's http or https addresses; none for an empty setting. Ids and playlist ids are 0.

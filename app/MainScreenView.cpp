@@ -4,6 +4,7 @@
 #include "app/AdsService.h"
 #include "app/AnalyticsService.h"
 #include "app/AppDelegate.h"
+#include "app/AppFactory.h"
 #include "app/AppTheme.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
@@ -13,6 +14,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/TabView.h"
+#include "playlists/PlaylistView.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include <QCoroTimer>
 #include <QShowEvent>
@@ -87,6 +90,8 @@ MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenS
 QWidget* MainScreenView::makeTab(int tag)
 {
     switch (tag) {
+    case 0:
+        return new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps));
     case 3:
         return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
     default:

@@ -18,7 +18,6 @@
 #include "platform/ui/Theme.h"
 
 #include <QEvent>
-#include <QIcon>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -74,14 +73,12 @@ void runAfterFirstPaint(QWidget* widget, std::function<void()> action)
 SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults,
                                QWidget* parent, platform::notifications::UserNotificationCenter* notificationCenter)
     : QWidget(parent),
-      appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter, this)),
+      appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter)),
       makeDependencies_(std::move(makeDependencies)),
       environment_(new Environment(this))
 {
     setObjectName(QStringLiteral("rootView"));
     setWindowTitle(QStringLiteral("Vexa"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/vexa.svg")));
-    setMinimumSize(minimumWindowSize);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

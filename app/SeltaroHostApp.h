@@ -12,7 +12,6 @@
 #include <QCoroTask>
 #include <QLocale>
 #include <QPointer>
-#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -35,9 +34,6 @@ public:
     using DependencyBuilder = std::function<AppDependencies(const QString& documentsDirectory)>;
 
     /// Taps on the notifications of `notificationCenter` open their channel (none: no taps).
-    /// The smallest window at which every screen stays usable, in every language.
-    static constexpr QSize minimumWindowSize{360, 560};
-
     SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr,
                    platform::notifications::UserNotificationCenter* notificationCenter = nullptr);
     ~SeltaroHostApp() override;

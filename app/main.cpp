@@ -20,7 +20,6 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("vexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vexa"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("vexa")); // the installed menu entry
 
     QCommandLineParser parser;
     parser.addHelpOption();

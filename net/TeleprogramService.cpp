@@ -7,7 +7,6 @@
 #include "platform/async/Background.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextTrimming.h"
-#include "platform/foundation/WebAddress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -123,7 +122,8 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
 
     const QUrl address(url, QUrl::StrictMode);
     // Guides come from web servers only: the network client's file addresses are for playlists.
-    if (url.isEmpty() || !platform::isWebAddress(address)) {
+    const bool isWebAddress = address.scheme() == u"http" || address.scheme() == u"https";
+    if (url.isEmpty() || !address.isValid() || !isWebAddress) {
         net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + url);
         throw DomainError::validation(QStringLiteral("Invalid epg url"));
     }

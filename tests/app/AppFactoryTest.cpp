@@ -11,6 +11,7 @@
 #include "platform/async/WaitForTask.h"
 #include "platform/foundation/FileError.h"
 #include "platform/foundation/Sandbox.h"
+#include "player/PlayerViewModel.h"
 #include "playlists/PlaylistViewModel.h"
 
 #include "tests/support/TempDir.h"
@@ -200,6 +201,21 @@ TEST(AppFactory, PlaylistViewModelWorksOverTheContainer)
         model->addPlaylistFromFile(QStringLiteral("Mine"), QStringLiteral("#EXTINF:-1,One\nhttp://a/1.ts\n")));
     ASSERT_TRUE(added);
     EXPECT_EQ(model->playlists(), QList<Playlist>{added->savedPlaylist()});
+}
+
+TEST(AppFactory, PlayerViewModelStartsAtTheGivenChannelAndPlaysNothingYet)
+{
+    SandboxHome home;
+    const AppDependencies deps = AppFactory::makeDependencies(home.documents());
+    const Channel first{0, QStringLiteral("One"), {}, {}, QStringLiteral("http://a/1.m3u8"), false, {}, 0};
+    const Channel second{0, QStringLiteral("Two"), {}, {}, QStringLiteral("http://a/2.m3u8"), false, {}, 0};
+    std::unique_ptr<PlayerViewModel> player(AppFactory::makePlayerViewModel(deps, {first, second}, second));
+    EXPECT_EQ(player->channels(), (QList<Channel>{first, second}));
+    EXPECT_EQ(player->currentChannel(), second);
+    EXPECT_EQ(player->currentIndex(), 1);
+    EXPECT_FALSE(player->isPlaying());
+    std::unique_ptr<PlayerViewModel> other(AppFactory::makePlayerViewModel(deps, {first}, first));
+    EXPECT_EQ(other->currentChannel(), first);
 }
 
 TEST(AppFactory, AStoreThatCannotOpenFailsTheBuild)

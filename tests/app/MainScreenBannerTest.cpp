@@ -1,6 +1,9 @@
 #include "app/AdBannerContainerView.h"
 #include "app/MediationAdsService.h"
 #include "app/SeltaroHostApp.h"
+#include "data/SQLiteRepositories.h"
+#include "data/SQLiteStore.h"
+#include "net/URLSessionNetworkClient.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TabView.h"
@@ -30,6 +33,10 @@ struct Launch {
         preferences.repository->setIsWelcomeEnd(true);
         preferences.repository->setIsAppTrackingRequest(true);
         AppDependencies container;
+        // The playlists tab reads its list from the start.
+        container.repositories = std::make_shared<SQLiteRepositories>(
+            std::make_shared<SQLiteStore>(preferences.directory.file(QStringLiteral("Vexa.db3"))));
+        container.networkClient = std::make_shared<URLSessionNetworkClient>();
         container.preferences = preferences.repository;
         container.analyticsService = std::make_shared<RecordingAnalyticsService>();
         container.biometryService = std::make_shared<ScriptedBiometryService>();

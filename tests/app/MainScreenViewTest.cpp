@@ -4,6 +4,9 @@
 #include "app/AppDelegate.h"
 #include "app/MainScreenView.h"
 #include "app/SettingsView.h"
+#include "data/SQLiteRepositories.h"
+#include "data/SQLiteStore.h"
+#include "net/URLSessionNetworkClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TabView.h"
 
@@ -18,6 +21,9 @@ struct MainScreenFixture {
     MainScreenFixture()
     {
         AppDelegate::pendingNotificationPayload.reset();
+        container.repositories = std::make_shared<SQLiteRepositories>(
+            std::make_shared<SQLiteStore>(preferences.directory.file(QStringLiteral("Vexa.db3"))));
+        container.networkClient = std::make_shared<URLSessionNetworkClient>();
         container.preferences = preferences.repository;
         container.analyticsService = analytics;
         container.adsService = std::make_shared<RecordingAdsService>();
