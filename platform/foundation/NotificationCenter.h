@@ -53,6 +53,47 @@ public:
     /// Queues the notice for every observer of `name`; returns at once.
     void post(const QString& name, const QVariantMap& userInfo = {});
 
+    /// An observer that is removed when this value goes (or is assigned over). Move-only; the
+    /// center must outlive it.
+    class Observation {
+    public:
+        Observation() = default;
+        Observation(NotificationCenter& center, Token token) : center_(&center), token_(token) {}
+        ~Observation() { reset(); }
+        Observation(Observation&& other) noexcept : center_(other.center_), token_(other.token_) { other.center_ = nullptr; }
+        Observation& operator=(Observation&& other) noexcept
+        {
+            if (this != &other) {
+                reset();
+                center_ = other.center_;
+                token_ = other.token_;
+                other.center_ = nullptr;
+            }
+            return *this;
+        }
+        Observation(const Observation&) = delete;
+        Observation& operator=(const Observation&) = delete;
+        /// Removes the observer now; no change when it is gone already.
+        void reset()
+        {
+            if (center_) {
+                center_->removeObserver(token_);
+                center_ = nullptr;
+            }
+        }
+        bool isActive() const { return center_ != nullptr; }
+
+    private:
+        NotificationCenter* center_ = nullptr;
+        Token token_;
+    };
+
+    /// addObserver() whose observer lives as long as the returned value (and `context`).
+    [[nodiscard]] Observation observe(const QString& name, QObject* context, Handler handler)
+    {
+        return Observation(*this, addObserver(name, context, std::move(handler)));
+    }
+
 private:
     struct Observers;
     std::shared_ptr<Observers> observers;

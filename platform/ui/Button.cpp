@@ -1,6 +1,7 @@
 #include "platform/ui/Button.h"
 
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
 #include <QPainter>
@@ -12,6 +13,12 @@ namespace {
 constexpr int horizontalPadding = 14;
 constexpr int minimumButtonHeight = 34;
 constexpr qreal cornerRadius = 10;
+constexpr int symbolSpacing = 6;
+
+int symbolPixelSize(const QFont& font)
+{
+    return QFontMetrics(font).height() + 2;
+}
 
 } // namespace
 
@@ -41,11 +48,20 @@ void Button::setTitleColor(std::optional<QColor> color)
     update();
 }
 
+void Button::setSymbol(const QString& symbol)
+{
+    symbol_ = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize Button::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int padding = style_ == ButtonStyle::plain ? 0 : horizontalPadding;
-    return {metrics.horizontalAdvance(text()) + 2 * padding, std::max(minimumButtonHeight, metrics.height() + 14)};
+    const int symbolWidth = symbol_.isEmpty() ? 0 : symbolPixelSize(font()) + symbolSpacing;
+    return {metrics.horizontalAdvance(text()) + symbolWidth + 2 * padding,
+            std::max(minimumButtonHeight, metrics.height() + 14)};
 }
 
 QSize Button::minimumSizeHint() const
@@ -77,7 +93,17 @@ void Button::paintEvent(QPaintEvent*)
     paintFocusRing(painter, this, rect(), cornerRadius, tint_);
     painter.setPen(title);
     painter.setFont(font());
-    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+    if (symbol_.isEmpty()) {
+        painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        return;
+    }
+    // The symbol and the title centred together as one label.
+    const int side = symbolPixelSize(font());
+    const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
+    const int left = (width() - side - symbolSpacing - textWidth) / 2;
+    paintSymbol(painter, QRectF(left, (height() - side) / 2.0, side, side), symbol_, side, title);
+    painter.drawText(QRect(left + side + symbolSpacing, 0, textWidth + 1, height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
 
 } // namespace platform::ui

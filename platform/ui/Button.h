@@ -22,6 +22,9 @@ public:
     void setButtonStyle(ButtonStyle style);
     /// Title colour for the plain style (a primary-coloured row, a red destructive choice); none: the tint.
     void setTitleColor(std::optional<QColor> color);
+    /// A system symbol drawn before the title in the title's colour, 6 points apart; empty: none.
+    void setSymbol(const QString& symbol);
+    const QString& symbol() const { return symbol_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -33,6 +36,7 @@ private:
     ButtonStyle style_;
     QColor tint_;
     std::optional<QColor> titleColor_;
+    QString symbol_;
 };
 
 } // namespace platform::ui

@@ -90,6 +90,7 @@ SymbolLabel::SymbolLabel(const QString& title, const QString& symbol, QWidget* p
     layout->setSpacing(14);
     layout->addWidget(symbol_);
     layout->addWidget(title_, 1);
+    symbol_->setVisible(!symbol.isEmpty()); // a title alone, as a switch of a plain label has it
 }
 
 void SymbolLabel::setTitle(const QString& title)
@@ -112,8 +113,15 @@ void SymbolLabel::setTitleColor(const QColor& color)
     setForeground(title_, color);
 }
 
-FormSection::FormSection(QWidget* parent) : QWidget(parent), header_(new QLabel(this)), card_(new Card(this))
+FormSection::FormSection(QWidget* parent)
+    : QWidget(parent), header_(new QLabel(this)), footer_(new QLabel(this)), card_(new Card(this))
 {
+    footer_->setObjectName(QStringLiteral("sectionFooter"));
+    footer_->setFont(Theme::font(TextStyle::footnote));
+    setForeground(footer_, Theme::secondaryText());
+    footer_->setContentsMargins(rowPadding, 0, rowPadding, 0);
+    footer_->setWordWrap(true);
+    footer_->hide();
     header_->setObjectName(QStringLiteral("sectionHeader"));
     header_->setFont(Theme::font(TextStyle::footnote));
     setForeground(header_, Theme::secondaryText());
@@ -128,12 +136,24 @@ FormSection::FormSection(QWidget* parent) : QWidget(parent), header_(new QLabel(
     layout->setSpacing(7);
     layout->addWidget(header_);
     layout->addWidget(card_);
+    layout->addWidget(footer_);
 }
 
 void FormSection::setHeader(const QString& header)
 {
     header_->setText(header.toUpper());
     header_->setVisible(!header.isEmpty());
+}
+
+void FormSection::setFooter(const QString& footer)
+{
+    footer_->setText(footer);
+    footer_->setVisible(!footer.isEmpty());
+}
+
+QString FormSection::footer() const
+{
+    return footer_->text();
 }
 
 void FormSection::addRow(QWidget* row)

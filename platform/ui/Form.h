@@ -24,7 +24,7 @@ namespace platform::ui {
 
 class SymbolImage;
 
-/// A symbol beside a title, like a label with an icon.
+/// A symbol beside a title, like a label with an icon; an empty symbol name shows the title alone.
 class SymbolLabel : public QWidget {
 public:
     SymbolLabel(const QString& title, const QString& symbol, QWidget* parent = nullptr);
@@ -42,6 +42,9 @@ class FormSection : public QWidget {
 public:
     explicit FormSection(QWidget* parent = nullptr);
     void setHeader(const QString& header);
+    /// A note under the rows (footnote, secondary colour, wrapped); empty shows none.
+    void setFooter(const QString& footer);
+    QString footer() const;
     /// Adds a row at the end; the section owns it. Rows are separated by hairlines.
     void addRow(QWidget* row);
     int rowCount() const { return static_cast<int>(rows_.size()); }
@@ -49,6 +52,7 @@ public:
 
 private:
     QLabel* header_;
+    QLabel* footer_;
     QWidget* card_;
     QVBoxLayout* cardLayout_;
     QList<QWidget*> rows_;

@@ -107,3 +107,20 @@ TEST(NotificationCenter, ContextMayOutliveTheCenter)
     }
     SUCCEED(); // destroying the context later touches no freed center
 }
+
+TEST(NotificationCenter, AnObservationEndsWithItsValueEvenWhenAlreadyQueued)
+{
+    NotificationCenter center;
+    QObject context;
+    int received = 0;
+    auto observation = center.observe(QStringLiteral("changed"), &context, [&](const Notification&) { ++received; });
+    NotificationCenter::Observation moved = std::move(observation);
+    EXPECT_FALSE(observation.isActive());
+    center.post(QStringLiteral("changed"));
+    EXPECT_TRUE(processEventsUntil([&] { return received == 1; }));
+
+    center.post(QStringLiteral("changed"));
+    moved = NotificationCenter::Observation(); // assigned over: the observer goes before delivery
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(received, 1);
+}

@@ -137,6 +137,11 @@ TEST(Form, SectionsHoldTheirRows)
     section->addRow(new ButtonRow(QStringLiteral("Mail"), QStringLiteral("envelope.fill")));
     EXPECT_EQ(section->rowCount(), 2);
     EXPECT_EQ(section->findChild<QLabel*>(QStringLiteral("sectionHeader"))->text(), QStringLiteral("MAIN"));
+    auto* footer = section->findChild<QLabel*>(QStringLiteral("sectionFooter"));
+    EXPECT_TRUE(footer->isHidden()) << "no footer until one is set";
+    section->setFooter(QStringLiteral("Shown under the rows"));
+    EXPECT_FALSE(footer->isHidden());
+    EXPECT_EQ(section->footer(), QStringLiteral("Shown under the rows"));
 }
 
 TEST(DeferredSync, ManyInvalidationsGiveOneSyncAndALocaleChangeGivesAnother)
@@ -198,4 +203,15 @@ TEST(FocusRing, SharedControlsShowWhereTheKeyboardIs)
         const qsizetype with = accentPixels(control);
         EXPECT_GT(with - without, control->width() + control->height()) << control->metaObject()->className();
     }
+}
+
+TEST(Button, ASymbolWidensTheLabelAndGoesAgain)
+{
+    Button plain(QStringLiteral("Watch"), ButtonStyle::borderedProminent);
+    const int width = plain.sizeHint().width();
+    plain.setSymbol(QStringLiteral("play.tv.fill"));
+    EXPECT_GT(plain.sizeHint().width(), width);
+    EXPECT_EQ(plain.symbol(), QStringLiteral("play.tv.fill"));
+    plain.setSymbol(QString());
+    EXPECT_EQ(plain.sizeHint().width(), width);
 }

@@ -1,0 +1,33 @@
+#pragma once
+// The name order of the channel lists and the group list: the interface locale's collation with
+// no options (case- and accent-sensitive, not numeric), stable for names that collate the same.
+// Pure; any thread (each call makes its own collator).
+
+#include <QList>
+#include <QLocale>
+#include <QMetaType>
+#include <QString>
+
+#include <array>
+#include <optional>
+
+enum class ChannelSortOrder { nameAZ, nameZA };
+
+namespace ChannelSortOrders {
+
+inline constexpr std::array<ChannelSortOrder, 2> allCases{ChannelSortOrder::nameAZ, ChannelSortOrder::nameZA};
+
+QString rawValue(ChannelSortOrder order);
+std::optional<ChannelSortOrder> fromRawValue(const QString& rawValue);
+
+/// For each name, its place in the ascending collation order of `names` (0 first); names that
+/// collate the same share one rank. One collation key per name, one sort.
+QList<int> collationRanks(const QList<QString>& names, const QLocale& locale);
+
+/// The positions of `ranks` in the order `order`: ascending or descending by rank, positions of
+/// equal rank in their given order under both orders.
+QList<int> orderedPositions(const QList<int>& ranks, ChannelSortOrder order);
+
+} // namespace ChannelSortOrders
+
+Q_DECLARE_METATYPE(ChannelSortOrder)

@@ -1,0 +1,272 @@
+#include "channels/ChannelsViewModel.h"
+
+#include "tests/channels/ChannelLibrary.h"
+
+#include <QTimeZone>
+
+namespace {
+
+QStringList namesOf(const QList<Channel>& channels)
+{
+    QStringList names;
+    for (const Channel& channel : channels) {
+        names.append(channel.name);
+    }
+    return names;
+}
+
+} // namespace
+
+class ChannelsViewModelTest : public ChannelLibrary {};
+
+TEST_F(ChannelsViewModelTest, SegmentAndScopeChooseTheRepositoryCall)
+{
+    const qint64 first = addPlaylist(QStringLiteral("First"), {{"Alpha", "News"}, {"Beta", "Sport"}, {"Gamma", "News"}});
+    const qint64 second = addPlaylist(QStringLiteral("Second"), {{"Delta", "News"}, {"Epsilon", ""}});
+    setFavourite(QStringLiteral("Beta"));
+    setFavourite(QStringLiteral("Delta"));
+    played(QStringLiteral("Alpha"), QDateTime::currentDateTimeUtc().addSecs(-60));
+    played(QStringLiteral("Epsilon"), QDateTime::currentDateTimeUtc().addSecs(-30));
+
+    struct Case {
+        const char* name;
+        std::optional<qint64> playlist;
+        std::optional<QString> group;
+        ChannelSegment segment;
+        QStringList expected;
+    };
+    const QList<Case> cases{
+        {"tab: every channel, the group ignored", std::nullopt, QStringLiteral("News"), ChannelSegment::all,
+         {"Alpha", "Beta", "Delta", "Epsilon", "Gamma"}},
+        {"playlist, no group", first, std::nullopt, ChannelSegment::all, {"Alpha", "Beta", "Gamma"}},
+        {"playlist, an empty group is none", second, QString(), ChannelSegment::all, {"Delta", "Epsilon"}},
+        {"playlist and group", first, QStringLiteral("News"), ChannelSegment::all, {"Alpha", "Gamma"}},
+        {"favourites of every playlist", first, std::nullopt, ChannelSegment::favorites, {"Beta", "Delta"}},
+        {"favourites of the group's name in any playlist", first, QStringLiteral("News"), ChannelSegment::favorites,
+         {"Delta"}},
+        {"favourites, an empty group is none", first, QString(), ChannelSegment::favorites, {"Beta", "Delta"}},
+        {"recent of every playlist, newest first", second, std::nullopt, ChannelSegment::recent, {"Epsilon", "Alpha"}},
+        {"recent narrowed by group", second, QStringLiteral("News"), ChannelSegment::recent, {"Alpha"}},
+    };
+    for (const Case& each : cases) {
+        ChannelsViewModel viewModel(repositories, repositories, each.playlist, each.group);
+        viewModel.setSelectedSegment(each.segment);
+        platform::waitForTask(viewModel.reloadChannels());
+        EXPECT_EQ(namesOf(viewModel.channels()), each.expected) << each.name;
+    }
+}
+
+TEST_F(ChannelsViewModelTest, LoadRunsOnceUntilTheLibraryChanges)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    EXPECT_TRUE(viewModel.isLoaded());
+    EXPECT_EQ(viewModel.channels().size(), 1);
+
+    addPlaylist(QStringLiteral("Second"), {{"Beta", ""}});
+    platform::waitForTask(viewModel.load());
+    EXPECT_EQ(viewModel.channels().size(), 1) << "a loaded list does not load again";
+
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    drainEvents();
+    EXPECT_FALSE(viewModel.isLoaded());
+    EXPECT_EQ(viewModel.channels().size(), 1) << "the notice changes nothing visible";
+    platform::waitForTask(viewModel.load());
+    EXPECT_EQ(namesOf(viewModel.channels()), (QStringList{"Alpha", "Beta"}));
+}
+
+TEST_F(ChannelsViewModelTest, AFailingLoadKeepsTheRowsSetsTheErrorAndStillCountsAsLoaded)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.reloadChannels());
+    store->execute(QStringLiteral("DROP TABLE Channels;"));
+    platform::waitForTask(viewModel.load());
+    EXPECT_TRUE(viewModel.isLoaded());
+    EXPECT_FALSE(viewModel.errorText().isEmpty());
+    EXPECT_EQ(namesOf(viewModel.channels()), QStringList{"Alpha"});
+}
+
+// The favourite toggle writes its mark alone: a list loaded before a play no longer writes the old
+// play time back, and the heart flips in memory without a reload.
+TEST_F(ChannelsViewModelTest, AToggleAfterAPlayKeepsThePlayTime)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}, {"Beta", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    const Channel alpha = viewModel.filteredChannels().first();
+    platform::waitForTask(viewModel.markRecentPlayed(alpha));
+    EXPECT_FALSE(viewModel.channels().first().recentPlayDateTime) << "the list keeps the old time until it loads";
+
+    QSignalSpy rows(&viewModel, &ChannelsViewModel::rowChanged);
+    QSignalSpy lists(&viewModel, &ChannelsViewModel::listChanged);
+    platform::waitForTask(viewModel.toggleFavorite(alpha));
+    EXPECT_TRUE(viewModel.filteredChannels().first().isFavourite);
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_EQ(lists.size(), 0) << "one row patched, no new list";
+
+    const Channel stored = storedChannel(QStringLiteral("Alpha"));
+    EXPECT_TRUE(stored.isFavourite);
+    ASSERT_TRUE(stored.recentPlayDateTime) << "the toggle wrote the old play time back";
+
+    viewModel.setSelectedSegment(ChannelSegment::recent);
+    platform::waitForTask(viewModel.reloadForSegmentChange());
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), QStringList{"Alpha"});
+}
+
+TEST_F(ChannelsViewModelTest, UnmarkingAFavouriteInTheFavouritesSegmentTakesTheRowAway)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}, {"Beta", ""}});
+    setFavourite(QStringLiteral("Alpha"));
+    setFavourite(QStringLiteral("Beta"));
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    viewModel.setSelectedSegment(ChannelSegment::favorites);
+    platform::waitForTask(viewModel.load());
+    platform::waitForTask(viewModel.toggleFavorite(viewModel.filteredChannels().first()));
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), QStringList{"Beta"});
+    EXPECT_FALSE(storedChannel(QStringLiteral("Alpha")).isFavourite);
+}
+
+TEST_F(ChannelsViewModelTest, AToggleOnARowARefreshReplacedLoadsTheListInsteadOfFlippingTheHeart)
+{
+    const qint64 playlist = addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    const Channel old = viewModel.filteredChannels().first();
+    replaceChannels(playlist, {{"Alpha", ""}}); // new ids, as a refresh gives
+
+    platform::waitForTask(viewModel.toggleFavorite(old));
+    ASSERT_EQ(viewModel.filteredChannels().size(), 1);
+    EXPECT_NE(viewModel.filteredChannels().first().id, old.id) << "the list was loaded again";
+    EXPECT_FALSE(viewModel.filteredChannels().first().isFavourite);
+    EXPECT_FALSE(storedChannel(QStringLiteral("Alpha")).isFavourite);
+
+    // A play of the old row finds nothing either: the next showing loads again.
+    platform::waitForTask(viewModel.load());
+    EXPECT_TRUE(viewModel.isLoaded());
+    platform::waitForTask(viewModel.markRecentPlayed(old));
+    EXPECT_FALSE(viewModel.isLoaded());
+}
+
+TEST_F(ChannelsViewModelTest, AFailedToggleKeepsTheMarkAndSetsTheError)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    store->execute(QStringLiteral("DROP TABLE Channels;"));
+    platform::waitForTask(viewModel.toggleFavorite(viewModel.filteredChannels().first()));
+    EXPECT_FALSE(viewModel.filteredChannels().first().isFavourite);
+    EXPECT_FALSE(viewModel.errorText().isEmpty());
+}
+
+TEST_F(ChannelsViewModelTest, SearchIsACaseInsensitiveAccentSensitiveContainsOfTheQueryAsTyped)
+{
+    addPlaylist(QStringLiteral("First"), {{"World News One", ""},
+                                          {"Sport", ""},
+                                          {"Café Crème", ""},
+                                          {"Новости 24", ""},
+                                          {"NEWSROOM", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    struct Case {
+        QString query;
+        QStringList expected; // A to Z
+    };
+    const QList<Case> cases{
+        {QString(), {"Café Crème", "NEWSROOM", "Sport", "World News One", "Новости 24"}},
+        {QStringLiteral("news"), {"NEWSROOM", "World News One"}},
+        {QStringLiteral(" "), {"Café Crème", "World News One", "Новости 24"}},
+        {QStringLiteral("cafe"), {}},
+        {QStringLiteral("CAFÉ"), {"Café Crème"}},
+        {QStringLiteral("новости"), {"Новости 24"}},
+        {QStringLiteral(" news"), {"World News One"}},
+    };
+    for (const Case& each : cases) {
+        viewModel.setQuery(each.query);
+        EXPECT_EQ(namesOf(viewModel.filteredChannels()), each.expected) << each.query.toStdString();
+    }
+}
+
+TEST_F(ChannelsViewModelTest, TagsNarrowByAnySelectedTagAndAreOfferedFromTheWholeLoadedList)
+{
+    addPlaylist(QStringLiteral("First"), {{"Movie UHD 4K", ""}, {"Sport HD 720", ""}, {"News FHD", ""}, {"Plain", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    EXPECT_TRUE(viewModel.availableFilterTags().isEmpty()) << "nothing offered for an empty list";
+    platform::waitForTask(viewModel.load());
+
+    viewModel.setQuery(QStringLiteral("plain"));
+    const QList<OfferedFilterTag> offered{{"4k", "channels.filter.tag.4k"},
+                                          {"1080p", "channels.filter.tag.1080p"},
+                                          {"720p", "channels.filter.tag.720p"}};
+    EXPECT_EQ(viewModel.availableFilterTags(), offered) << "a search hides rows, not tags";
+    viewModel.setQuery(QString());
+
+    viewModel.setSelectedFilterTagIds({QStringLiteral("4k"), QStringLiteral("720p")});
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), (QStringList{"Movie UHD 4K", "Sport HD 720"}));
+    viewModel.setSelectedFilterTagIds({QStringLiteral("no-such-tag")});
+    EXPECT_TRUE(viewModel.filteredChannels().isEmpty());
+    viewModel.clearFilterTags();
+    EXPECT_EQ(viewModel.filteredChannels().size(), 4);
+}
+
+TEST_F(ChannelsViewModelTest, EqualNamesKeepLoadOrderInBothOrdersAndCaseFollowsTheCollation)
+{
+    addPlaylist(QStringLiteral("First"), {{"b", "1"}, {"Same", "first"}, {"B", "2"}, {"a", "3"}, {"Same", "second"}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    viewModel.setLocale(QLocale(QLocale::English));
+    platform::waitForTask(viewModel.load());
+    auto groups = [](const QList<Channel>& channels) {
+        QStringList names;
+        for (const Channel& channel : channels) {
+            names.append(channel.name + u'/' + channel.group);
+        }
+        return names;
+    };
+    // The store orders by bytes ("B" before "a"); the locale puts lower case first among equals.
+    EXPECT_EQ(groups(viewModel.filteredChannels()), (QStringList{"a/3", "b/1", "B/2", "Same/first", "Same/second"}));
+    viewModel.setSortOrder(ChannelSortOrder::nameZA);
+    EXPECT_EQ(groups(viewModel.filteredChannels()), (QStringList{"Same/first", "Same/second", "B/2", "b/1", "a/3"}));
+}
+
+TEST_F(ChannelsViewModelTest, DerivedListsAreComputedOncePerInputs)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}, {"Beta", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    platform::waitForTask(viewModel.load());
+    const Channel* first = viewModel.filteredChannels().constData();
+    EXPECT_EQ(viewModel.filteredChannels().constData(), first);
+    const QList<Channel> handedOver = viewModel.channelsPlaybackList();
+    EXPECT_EQ(handedOver.constData(), first) << "the player gets the shared list, not a copy";
+    viewModel.setQuery(QStringLiteral("a"));
+    EXPECT_EQ(handedOver.size(), 2) << "the list handed over stays as it was";
+}
+
+TEST_F(ChannelsViewModelTest, RecentSegmentGroupsTheMatchingRowsAndIgnoresTheOrder)
+{
+    const QTimeZone zone("Europe/Berlin");
+    ManualWallClock clock(QDateTime(QDate(2026, 3, 10), QTime(12, 0), zone));
+    addPlaylist(QStringLiteral("First"), {{"Today News", ""}, {"Old Sport", ""}, {"Yesterday News", ""}, {"Never", ""}});
+    played(QStringLiteral("Today News"), QDateTime(QDate(2026, 3, 10), QTime(8, 0), zone));
+    played(QStringLiteral("Yesterday News"), QDateTime(QDate(2026, 3, 9), QTime(23, 59), zone));
+    played(QStringLiteral("Old Sport"), QDateTime(QDate(2025, 12, 1), QTime(9, 0), zone));
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    viewModel.setClock(&clock, zone);
+    EXPECT_TRUE(viewModel.recentSections().isEmpty());
+    viewModel.setSelectedSegment(ChannelSegment::recent);
+    platform::waitForTask(viewModel.load());
+
+    QStringList ids;
+    for (const RecentChannelSection& section : viewModel.recentSections()) {
+        ids.append(section.id);
+    }
+    EXPECT_EQ(ids, (QStringList{"today", "yesterday", "older"}));
+    viewModel.setSortOrder(ChannelSortOrder::nameZA);
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), (QStringList{"Today News", "Yesterday News", "Old Sport"}));
+
+    viewModel.setQuery(QStringLiteral("news"));
+    EXPECT_EQ(viewModel.recentSections().size(), 2) << "a bucket whose rows are all hidden gives no section";
+
+    viewModel.setSelectedSegment(ChannelSegment::all);
+    EXPECT_TRUE(viewModel.recentSections().isEmpty());
+}
