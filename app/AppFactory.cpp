@@ -1,6 +1,7 @@
 #include "app/AppFactory.h"
 
 #include "app/AnalyticsPlayerTelemetry.h"
+#include "app/AppLocale.h"
 #include "app/CompositeAnalyticsService.h"
 #include "app/EventReportAnalyticsService.h"
 #include "app/MeasurementAnalyticsService.h"
@@ -164,7 +165,8 @@ AppDependencies makeDependencies(const QString& directory)
     auto teleprogramService = std::make_shared<TeleprogramService>(networkClient, epgParser);
     auto adsService = std::make_shared<MediationAdsService>();
     auto notificationService = std::make_shared<NoopNotificationService>();
-    auto biometryService = std::make_shared<SystemBiometryService>();
+    auto biometryService = std::make_shared<SystemBiometryService>(
+        platform::auth::PamService{}, [preferences] { return AppLocale::resolve(*preferences); });
 
     return AppDependencies{
         std::move(repositories),

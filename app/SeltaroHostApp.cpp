@@ -9,6 +9,7 @@
 #include "app/WelcomeFlowView.h"
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "net/ConsoleLine.h"
+#include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/services/TrackingAuthorization.h"
@@ -176,7 +177,15 @@ QCoro::Task<void> SeltaroHostApp::startAdsAfterOnboarding(AppDependencies contai
 
 QCoro::Task<void> requestATTAndSaveConsent(std::shared_ptr<PreferencesRepository> preferences)
 {
-    const auto status = co_await platform::services::requestTrackingAuthorization();
+    const QLocale locale = AppLocale::resolve(*preferences);
+    const auto text = [&locale](const char* key) { return platform::localizedString(QString::fromLatin1(key), {}, locale); };
+    platform::services::TrackingConsentTexts texts{text("tracking.consent.title"), text("tracking.consent.question"),
+                                                   text("tracking.consent.purpose"), text("tracking.consent.allow"),
+                                                   text("tracking.consent.ask_not_to_track")};
+    // A named task: GCC 12 destroys the temporaries of a co_await expression twice.
+    QCoro::Task<platform::services::TrackingAuthorizationStatus> asking =
+        platform::services::requestTrackingAuthorization(std::move(texts));
+    const auto status = co_await std::move(asking);
     preferences->setConsentFlow(status == platform::services::TrackingAuthorizationStatus::authorized);
     preferences->setIsAppTrackingRequest(true);
 }

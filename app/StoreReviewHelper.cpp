@@ -1,6 +1,7 @@
 #include "app/StoreReviewHelper.h"
 
 #include "platform/services/StoreReview.h"
+#include "platform/ui/DeferredSync.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -37,7 +38,10 @@ QWidget* reviewWindow()
 void requestReview()
 {
     if (QWidget* window = reviewWindow()) {
-        platform::services::requestStoreReview(window);
+        // In the language of that window's interface.
+        const auto text = [window](const char* key) { return platform::ui::localized(window, QString::fromLatin1(key)); };
+        platform::services::requestStoreReview(
+            window, {text("review.title"), text("review.prompt"), text("review.not_now"), text("review.submit")});
     }
 }
 

@@ -4,14 +4,14 @@
 
 namespace platform::auth {
 
-QCoro::Task<bool> authenticateDeviceOwner(QString reason, QString acceptTitle, PamService service)
+QCoro::Task<bool> authenticateDeviceOwner(PasswordPromptTexts texts, PamService service)
 {
     const QString user = currentUserName();
     if (user.isEmpty()) {
         co_return false;
     }
     // Named tasks: GCC 12 destroys the temporaries of a co_await expression twice.
-    QCoro::Task<std::optional<QByteArray>> asking = askForPassword({std::move(reason), user, std::move(acceptTitle)});
+    QCoro::Task<std::optional<QByteArray>> asking = askForPassword(std::move(texts), user);
     std::optional<QByteArray> typed = co_await std::move(asking);
     if (!typed) {
         co_return false;

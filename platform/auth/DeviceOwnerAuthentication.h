@@ -12,9 +12,9 @@
 
 namespace platform::auth {
 
-/// Shows the password dialog with `reason` and completes with true only when PAM accepted the
+/// Shows the password dialog with `texts` and completes with true only when PAM accepted the
 /// typed password of the current user. A cancelled dialog, a wrong password, an unknown user or
 /// any PAM error answers false; the unknown user answers at once, without a dialog. Never throws.
-QCoro::Task<bool> authenticateDeviceOwner(QString reason, QString acceptTitle, PamService service = {});
+QCoro::Task<bool> authenticateDeviceOwner(PasswordPromptTexts texts, PamService service = {});
 
 } // namespace platform::auth

@@ -1,5 +1,7 @@
 #include "platform/auth/PasswordPrompt.h"
 
+#include "platform/ui/Device.h"
+
 #include <QCoroSignal>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,21 +20,29 @@ struct Prompt {
     QLineEdit* field;
 };
 
-Prompt makePrompt(const PasswordPromptTexts& texts)
+QString orDefault(const QString& text, const char* fallback)
+{
+    return text.isEmpty() ? QString::fromUtf8(fallback) : text;
+}
+
+Prompt makePrompt(const PasswordPromptTexts& texts, const QString& userName)
 {
     // No parent: only this file deletes the dialog, so its `finished` always comes.
     auto* dialog = new QDialog;
+    platform::ui::makeTransientForMainWindow(dialog);
     dialog->setObjectName(QStringLiteral("passwordPromptDialog"));
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->setWindowTitle(QObject::tr("Authentication"));
+    dialog->setWindowTitle(orDefault(texts.title, "Authentication"));
 
     auto* layout = new QVBoxLayout(dialog);
     auto* reason = new QLabel(texts.reason, dialog);
     reason->setObjectName(QStringLiteral("passwordPromptReason"));
     reason->setWordWrap(true);
     layout->addWidget(reason);
-    if (!texts.userName.isEmpty()) {
-        layout->addWidget(new QLabel(QObject::tr("Password for %1").arg(texts.userName), dialog));
+    if (!userName.isEmpty()) {
+        auto* whose = new QLabel(orDefault(texts.passwordFor, "Password for %1").arg(userName), dialog);
+        whose->setObjectName(QStringLiteral("passwordPromptUser"));
+        layout->addWidget(whose);
     }
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("passwordPromptField"));
@@ -43,10 +53,10 @@ Prompt makePrompt(const PasswordPromptTexts& texts)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
     QPushButton* accept = buttons->button(QDialogButtonBox::Ok);
     accept->setObjectName(QStringLiteral("passwordPromptAcceptButton"));
-    if (!texts.acceptTitle.isEmpty()) {
-        accept->setText(texts.acceptTitle);
-    }
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("passwordPromptCancelButton"));
+    accept->setText(orDefault(texts.acceptTitle, "OK"));
+    QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("passwordPromptCancelButton"));
+    cancel->setText(orDefault(texts.cancelTitle, "Cancel"));
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -56,9 +66,9 @@ Prompt makePrompt(const PasswordPromptTexts& texts)
 
 } // namespace
 
-QCoro::Task<std::optional<QByteArray>> askForPassword(PasswordPromptTexts texts)
+QCoro::Task<std::optional<QByteArray>> askForPassword(PasswordPromptTexts texts, QString userName)
 {
-    const Prompt prompt = makePrompt(texts);
+    const Prompt prompt = makePrompt(texts, userName);
     const std::unique_ptr<QDialog> owner(prompt.dialog);
     prompt.dialog->show();
     const int result = co_await qCoro(prompt.dialog, &QDialog::finished);

@@ -26,15 +26,21 @@ void showStars(QButtonGroup& stars, int rating)
     }
 }
 
-QDialog* makeReviewDialog(QWidget* window, const std::optional<QUrl>& storePage)
+QString orDefault(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+QDialog* makeReviewDialog(QWidget* window, const StoreReviewTexts& texts, const std::optional<QUrl>& storePage)
 {
     auto* dialog = new QDialog(window);
     dialog->setObjectName(QStringLiteral("storeReviewDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QObject::tr("Enjoying %1?").arg(QGuiApplication::applicationDisplayName()));
+    dialog->setWindowTitle(orDefault(texts.title, QStringLiteral("Enjoying %1?").arg(QGuiApplication::applicationDisplayName())));
 
     auto* layout = new QVBoxLayout(dialog);
-    auto* prompt = new QLabel(QObject::tr("Tap a star to rate it."), dialog);
+    auto* prompt = new QLabel(orDefault(texts.prompt, QStringLiteral("Tap a star to rate it.")), dialog);
+    prompt->setObjectName(QStringLiteral("storeReviewPrompt"));
     prompt->setAlignment(Qt::AlignCenter);
     layout->addWidget(prompt);
 
@@ -51,9 +57,9 @@ QDialog* makeReviewDialog(QWidget* window, const std::optional<QUrl>& storePage)
     layout->addLayout(starRow);
 
     auto* buttons = new QHBoxLayout;
-    auto* notNow = new QPushButton(QObject::tr("Not Now"), dialog);
+    auto* notNow = new QPushButton(orDefault(texts.notNow, QStringLiteral("Not Now")), dialog);
     notNow->setObjectName(QStringLiteral("storeReviewNotNowButton"));
-    auto* submit = new QPushButton(QObject::tr("Submit"), dialog);
+    auto* submit = new QPushButton(orDefault(texts.submit, QStringLiteral("Submit")), dialog);
     submit->setObjectName(QStringLiteral("storeReviewSubmitButton"));
     submit->setEnabled(false);
     buttons->addWidget(notNow);
@@ -85,12 +91,12 @@ std::optional<QUrl> storePageAddress(const QString& setting)
     return url;
 }
 
-void requestStoreReview(QWidget* window)
+void requestStoreReview(QWidget* window, const StoreReviewTexts& texts)
 {
-    requestStoreReview(window, QString::fromUtf8(BuildSettings::storePageUrl));
+    requestStoreReview(window, texts, QString::fromUtf8(BuildSettings::storePageUrl));
 }
 
-void requestStoreReview(QWidget* window, const QString& storePage)
+void requestStoreReview(QWidget* window, const StoreReviewTexts& texts, const QString& storePage)
 {
     if (window == nullptr || !window->isVisible()) {
         return;
@@ -99,7 +105,7 @@ void requestStoreReview(QWidget* window, const QString& storePage)
     if (window->findChild<QDialog*>(QStringLiteral("storeReviewDialog"), Qt::FindDirectChildrenOnly) != nullptr) {
         return;
     }
-    makeReviewDialog(window, storePageAddress(storePage))->show();
+    makeReviewDialog(window, texts, storePageAddress(storePage))->show();
 }
 
 } // namespace platform::services

@@ -13,13 +13,21 @@ class QWidget;
 
 namespace platform::services {
 
+/// What the rating dialog says, in the interface's language; empty texts fall back to English ones.
+struct StoreReviewTexts {
+    QString title;  // the window title
+    QString prompt;
+    QString notNow;
+    QString submit;
+};
+
 /// Asks for a rating over `window`; nothing happens when `window` is null or hidden, or while a
 /// rating dialog is already open over it. Submitting a rating opens the store page of the build
 /// setting when it is one (see storePageAddress) through the window's environment; "not now" only
 /// closes the dialog.
-void requestStoreReview(QWidget* window);
+void requestStoreReview(QWidget* window, const StoreReviewTexts& texts = {});
 /// The same with the store page given.
-void requestStoreReview(QWidget* window, const QString& storePage);
+void requestStoreReview(QWidget* window, const StoreReviewTexts& texts, const QString& storePage);
 
 /// The store page that a submitted rating opens: `setting` when it is an absolute http or https
 /// address with a host, else none (an empty setting switches the page off). Pure; any thread.

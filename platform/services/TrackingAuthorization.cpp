@@ -1,6 +1,7 @@
 #include "platform/services/TrackingAuthorization.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Device.h"
 
 #include <QCoroSignal>
 #include <QDialog>
@@ -34,29 +35,36 @@ void remember(TrackingAuthorizationStatus status)
         answerKey, status == TrackingAuthorizationStatus::authorized ? authorizedText : deniedText);
 }
 
-QDialog* makeConsentDialog()
+QString orDefault(const QString& text, const QString& fallback)
+{
+    return text.isEmpty() ? fallback : text;
+}
+
+QDialog* makeConsentDialog(const TrackingConsentTexts& texts)
 {
     // No parent: nothing but this file deletes the dialog, so its `finished` always comes.
     auto* dialog = new QDialog;
+    platform::ui::makeTransientForMainWindow(dialog);
     dialog->setObjectName(QStringLiteral("trackingConsentDialog"));
     dialog->setWindowModality(Qt::ApplicationModal);
     const QString app = QGuiApplication::applicationDisplayName();
-    dialog->setWindowTitle(app);
+    dialog->setWindowTitle(orDefault(texts.title, app));
 
     auto* layout = new QVBoxLayout(dialog);
     auto* question = new QLabel(
-        QObject::tr("Allow \u201c%1\u201d to track your activity across other companies\u2019 apps and websites?").arg(app),
+        orDefault(texts.question, QStringLiteral("Allow \u201c%1\u201d to track your activity across other companies\u2019 apps and websites?").arg(app)),
         dialog);
+    question->setObjectName(QStringLiteral("trackingQuestion"));
     question->setWordWrap(true);
     layout->addWidget(question);
-    auto* purpose = new QLabel(QObject::tr("Your answer decides whether the ads you see may be personalised."), dialog);
+    auto* purpose = new QLabel(orDefault(texts.purpose, QStringLiteral("Your answer decides whether the ads you see may be personalised.")), dialog);
     purpose->setWordWrap(true);
     layout->addWidget(purpose);
 
     auto* buttons = new QHBoxLayout;
-    auto* deny = new QPushButton(QObject::tr("Ask App Not to Track"), dialog);
+    auto* deny = new QPushButton(orDefault(texts.askNotToTrack, QStringLiteral("Ask App Not to Track")), dialog);
     deny->setObjectName(QStringLiteral("trackingDenyButton"));
-    auto* allow = new QPushButton(QObject::tr("Allow"), dialog);
+    auto* allow = new QPushButton(orDefault(texts.allow, QStringLiteral("Allow")), dialog);
     allow->setObjectName(QStringLiteral("trackingAllowButton"));
     buttons->addWidget(deny);
     buttons->addWidget(allow);
@@ -81,7 +89,7 @@ TrackingAuthorizationStatus trackingAuthorizationStatus()
     return TrackingAuthorizationStatus::notDetermined;
 }
 
-QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization()
+QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization(TrackingConsentTexts texts)
 {
     if (trackingAuthorizationStatus() != TrackingAuthorizationStatus::notDetermined) {
         co_return trackingAuthorizationStatus();
@@ -91,7 +99,7 @@ QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization()
         co_await qCoro(dialog.data(), &QDialog::finished);
         co_return trackingAuthorizationStatus();
     }
-    QDialog* dialog = makeConsentDialog();
+    QDialog* dialog = makeConsentDialog(texts);
     openDialog = dialog;
     dialog->show();
     const int result = co_await qCoro(dialog, &QDialog::finished);

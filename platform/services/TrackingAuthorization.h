@@ -8,14 +8,25 @@
 // answer leaves the question open.
 
 #include <QCoroTask>
+#include <QString>
 
 namespace platform::services {
 
 enum class TrackingAuthorizationStatus { notDetermined, restricted, denied, authorized };
 
+/// What the dialog says, in the interface's language; empty texts fall back to English ones.
+struct TrackingConsentTexts {
+    QString title;         // the window title
+    QString question;
+    QString purpose;
+    QString allow;
+    QString askNotToTrack;
+};
+
 /// Shows the consent dialog when the user has not answered yet and completes with the answer;
-/// otherwise completes at once with the remembered answer. Never throws.
-QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization();
+/// otherwise completes at once with the remembered answer. The dialog is a transient child of the
+/// main window (platform::ui::Device::mainWindow) when there is one. Never throws.
+QCoro::Task<TrackingAuthorizationStatus> requestTrackingAuthorization(TrackingConsentTexts texts = {});
 
 /// The remembered answer; notDetermined before the first answer.
 TrackingAuthorizationStatus trackingAuthorizationStatus();

@@ -4,12 +4,13 @@
 #include <QEvent>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace platform::ui {
 namespace {
 
 std::optional<Idiom> fixedIdiom;
-QPointer<QWidget> mainWindow;
+QPointer<QWidget> theMainWindow;
 std::optional<Idiom> reportedIdiom; // what idiomChanged() last told, or the idiom at the first look
 
 // Emits idiomChanged() when the idiom differs from the one last reported.
@@ -30,7 +31,7 @@ void reportIdiom()
 
 bool DeviceNotifier::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Resize && watched == mainWindow) {
+    if (event->type() == QEvent::Resize && watched == theMainWindow) {
         reportIdiom();
     }
     return false;
@@ -51,7 +52,7 @@ Idiom Device::idiom()
     if (fixedIdiom) {
         return *fixedIdiom;
     }
-    if (mainWindow && mainWindow->width() >= padMinimumWidth) {
+    if (theMainWindow && theMainWindow->width() >= padMinimumWidth) {
         return Idiom::pad;
     }
     return Idiom::phone;
@@ -64,13 +65,31 @@ void Device::setFixedIdiom(std::optional<Idiom> idiom)
     reportIdiom();
 }
 
+void makeTransientForMainWindow(QWidget* dialog)
+{
+    QWidget* window = Device::mainWindow();
+    if (window == nullptr || dialog == nullptr || window == dialog) {
+        return;
+    }
+    window->winId();
+    dialog->winId();
+    if (window->windowHandle() && dialog->windowHandle()) {
+        dialog->windowHandle()->setTransientParent(window->windowHandle());
+    }
+}
+
+QWidget* Device::mainWindow()
+{
+    return theMainWindow;
+}
+
 void Device::setMainWindow(QWidget* window)
 {
     DeviceNotifier* watcher = notifier();
-    if (mainWindow) {
-        mainWindow->removeEventFilter(watcher);
+    if (theMainWindow) {
+        theMainWindow->removeEventFilter(watcher);
     }
-    mainWindow = window;
+    theMainWindow = window;
     if (window) {
         window->installEventFilter(watcher);
     }

@@ -39,10 +39,17 @@ public:
     static void setFixedIdiom(std::optional<Idiom> idiom);
     /// The window whose width decides the idiom; held weakly.
     static void setMainWindow(QWidget* window);
+    /// That window; null when none was set or it has gone.
+    static QWidget* mainWindow();
     /// Emits the idiom's changes; lives as long as the application object.
     static DeviceNotifier* notifier();
     /// "phone" or "pad"; none for any other text.
     static std::optional<Idiom> idiomNamed(QStringView name);
 };
+
+/// Makes the top-level `dialog` a transient child of Device::mainWindow() when there is one: the
+/// desktop keeps it above and centred on that window. The dialog keeps no parent (its owner alone
+/// deletes it). Call before showing it.
+void makeTransientForMainWindow(QWidget* dialog);
 
 } // namespace platform::ui

@@ -7,7 +7,9 @@
 #include "data/SQLiteStore.h"
 #include "platform/async/WaitForTask.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/notifications/UserNotificationCenter.h"
+#include "platform/ui/Device.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TabView.h"
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +198,36 @@ TEST(HostApp, ProgressPaintsBeforeTheContainerIsBuilt)
     host->show();
     ASSERT_TRUE(f.waitUntil([&] { return host->dependencies().has_value(); }));
     EXPECT_GT(paintsBeforeBuild, 0);
+}
+
+TEST(HostApp, ConsentQuestionSpeaksTheInterfaceLanguageOverTheMainWindow)
+{
+    HostFixture f;
+    // The platform keeps the answer for the whole process: open the question again.
+    platform::UserDefaults::standard().remove(QStringLiteral("platform.trackingAuthorizationStatus"));
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setAppLanguageCode(QStringLiteral("ru"));
+    auto host = std::make_unique<SeltaroHostApp>([&](const QString& documents) { return f.makeDependencies(documents); },
+                                                 f.preferences.defaults);
+    platform::ui::Device::setMainWindow(host.get());
+    host->launch();
+    host->show();
+    QWidget* question = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == u"trackingConsentDialog" && widget->isVisible()) {
+                question = widget;
+            }
+        }
+        return question != nullptr;
+    }, 10000));
+    EXPECT_TRUE(question->findChild<QLabel*>(QStringLiteral("trackingQuestion"))->text().startsWith(u"Разрешить"));
+    EXPECT_EQ(question->findChild<QPushButton*>(QStringLiteral("trackingAllowButton"))->text(), QStringLiteral("Разрешить"));
+    ASSERT_NE(question->windowHandle(), nullptr);
+    EXPECT_EQ(question->windowHandle()->transientParent(), host->windowHandle());
+    f.answerTrackingQuestion();
+    ASSERT_TRUE(f.waitUntil([&] { return host->dependencies().has_value(); }));
+    platform::ui::Device::setMainWindow(nullptr);
 }
 
 TEST(HostApp, OnboardingCompletesOnce)

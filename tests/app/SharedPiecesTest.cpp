@@ -54,3 +54,17 @@ TEST(StoreReviewHelper, PrefersTheActiveWindowElseTheFirstShownWindow)
     second.hide();
     EXPECT_EQ(StoreReviewHelper::reviewWindow(), nullptr);
 }
+
+TEST(StoreReviewHelper, RatingDialogSpeaksTheWindowsLanguage)
+{
+    ScreenWindow window;
+    window.environment->setLocale(QLocale(QStringLiteral("ru")));
+    window.show(new QWidget);
+    QApplication::setActiveWindow(&window.window);
+    StoreReviewHelper::requestReview();
+    auto* dialog = window.window.findChild<QWidget*>(QStringLiteral("storeReviewDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Нравится Vexa?"));
+    EXPECT_EQ(window.find<QPushButton>(QStringLiteral("storeReviewNotNowButton"))->text(), QStringLiteral("Не сейчас"));
+    dialog->close();
+}

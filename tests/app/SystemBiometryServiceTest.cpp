@@ -65,3 +65,25 @@ TEST(SystemBiometryService, RefusedPasswordAnswersNo)
     click("passwordPromptAcceptButton");
     EXPECT_FALSE(platform::waitForTask(std::move(attempt)));
 }
+
+TEST(SystemBiometryService, DialogSpeaksTheInterfaceLanguageOfTheMomentOfTheCall)
+{
+    PamConfigs configs;
+    QLocale interface(QStringLiteral("ru"));
+    SystemBiometryService service(configs.service(QStringLiteral("deny")), [&interface] { return interface; });
+    auto passcode = service.authenticateWithPasscode(QStringLiteral("Причина"));
+    ASSERT_NE(passwordDialog(), nullptr);
+    EXPECT_EQ(passwordDialog()->windowTitle(), QStringLiteral("Подтверждение личности"));
+    EXPECT_EQ(passwordDialog()->findChild<QPushButton*>(QStringLiteral("passwordPromptAcceptButton"))->text(), u"Ввести пароль");
+    EXPECT_EQ(passwordDialog()->findChild<QPushButton*>(QStringLiteral("passwordPromptCancelButton"))->text(), u"Отмена");
+    EXPECT_TRUE(passwordDialog()->findChild<QLabel*>(QStringLiteral("passwordPromptUser"))->text().startsWith(u"Пароль пользователя "));
+    click("passwordPromptCancelButton");
+    EXPECT_FALSE(platform::waitForTask(std::move(passcode)));
+
+    interface = QLocale(QStringLiteral("en"));
+    auto face = service.authenticate(QStringLiteral("Reason"));
+    ASSERT_NE(passwordDialog(), nullptr);
+    EXPECT_EQ(passwordDialog()->findChild<QPushButton*>(QStringLiteral("passwordPromptCancelButton"))->text(), u"Cancel");
+    click("passwordPromptCancelButton");
+    EXPECT_FALSE(platform::waitForTask(std::move(face)));
+}

@@ -73,7 +73,7 @@ TEST(DeviceOwnerAuthentication, TypedPasswordIsCheckedAndCancelAnswersNo)
 {
     PamConfigs configs;
 
-    auto right = platform::auth::authenticateDeviceOwner(QStringLiteral("Unlock Vexa"), QStringLiteral("Enter"),
+    auto right = platform::auth::authenticateDeviceOwner({QStringLiteral("Unlock Vexa"), QStringLiteral("Enter")},
                                                          configs.service(QStringLiteral("exact")));
     QDialog* dialog = passwordDialog();
     ASSERT_NE(dialog, nullptr);
@@ -83,13 +83,13 @@ TEST(DeviceOwnerAuthentication, TypedPasswordIsCheckedAndCancelAnswersNo)
     typeAndAccept(QStringLiteral("s3cret"));
     EXPECT_TRUE(platform::waitForTask(std::move(right)));
 
-    auto wrong = platform::auth::authenticateDeviceOwner(QStringLiteral("Unlock"), QString(),
+    auto wrong = platform::auth::authenticateDeviceOwner({QStringLiteral("Unlock")},
                                                          configs.service(QStringLiteral("exact")));
     typeAndAccept(QStringLiteral("guess"));
     EXPECT_FALSE(platform::waitForTask(std::move(wrong)));
 
     // Cancelled: no answer from PAM is needed, even where PAM would permit anything.
-    auto cancelled = platform::auth::authenticateDeviceOwner(QStringLiteral("Unlock"), QString(),
+    auto cancelled = platform::auth::authenticateDeviceOwner({QStringLiteral("Unlock")},
                                                              configs.service(QStringLiteral("permit")));
     ASSERT_NE(passwordDialog(), nullptr);
     QTest::mouseClick(passwordDialog()->findChild<QPushButton*>(QStringLiteral("passwordPromptCancelButton")),

@@ -65,7 +65,7 @@ TEST(StoreReview, SubmittingARatingOpensOnlyAStorePageAddress)
             return true;
         });
         window.show();
-        platform::services::requestStoreReview(&window, QString::fromUtf8(page));
+        platform::services::requestStoreReview(&window, {}, QString::fromUtf8(page));
         QDialog* dialog = reviewDialog(window);
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("storeReviewStar5")), Qt::LeftButton);
