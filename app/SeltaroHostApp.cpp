@@ -19,6 +19,7 @@
 #include "platform/ui/Theme.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -80,6 +81,8 @@ SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::Use
 {
     setObjectName(QStringLiteral("rootView"));
     setWindowTitle(QStringLiteral("Vexa"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/vexa.svg")));
+    setMinimumSize(minimumWindowSize);
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 #include <QLocale>
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,9 @@ class SeltaroHostApp : public QWidget {
 public:
     /// Builds the container in the given documents directory; throws on failure.
     using DependencyBuilder = std::function<AppDependencies(const QString& documentsDirectory)>;
+
+    /// The smallest window at which every screen stays usable, in every language.
+    static constexpr QSize minimumWindowSize{360, 560};
 
     /// Taps on the notifications of `notificationCenter` open their channel (none: no taps).
     SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr,

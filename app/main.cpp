@@ -20,6 +20,7 @@ int main(int argc, char* argv[])
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("vexa"));
     QApplication::setApplicationDisplayName(QStringLiteral("Vexa"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("vexa")); // the installed menu entry
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -7,6 +7,7 @@
 #include "platform/async/Background.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/TextTrimming.h"
+#include "platform/foundation/WebAddress.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -122,8 +123,7 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
 
     const QUrl address(url, QUrl::StrictMode);
     // Guides come from web servers only: the network client's file addresses are for playlists.
-    const bool isWebAddress = address.scheme() == u"http" || address.scheme() == u"https";
-    if (url.isEmpty() || !address.isValid() || !isWebAddress) {
+    if (url.isEmpty() || !platform::isWebAddress(address)) {
         net::writeConsoleLine(QStringLiteral("[EPG] Ошибка: неверный URL — ") + url);
         throw DomainError::validation(QStringLiteral("Invalid epg url"));
     }

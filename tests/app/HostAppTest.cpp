@@ -473,6 +473,47 @@ TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
     EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
 }
 
+TEST(HostApp, ReminderMissedWhileClosedComesAtLaunchAndItsClickBehindTheLockWaitsForTheMainScreen)
+{
+    PrivateBus bus;
+    FakeNotificationServer server(bus);
+    ASSERT_TRUE(server.isRegistered());
+    HostFixture f;
+    platform::notifications::UserNotificationCenter::Settings settings;
+    settings.storageFile = f.home.file(QStringLiteral("UserNotifications.json"));
+    {
+        // The program that scheduled it has ended; its programme starts in ten minutes.
+        platform::notifications::UserNotificationCenter earlier(settings, bus.connect());
+        platform::notifications::NotificationRequest request;
+        request.identifier = QStringLiteral("epg-2");
+        request.content.title = QStringLiteral("News");
+        request.content.userInfo = {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/news.m3u8")},
+                                    {QStringLiteral("channelName"), QStringLiteral("News")}};
+        request.trigger = platform::notifications::DateComponents::of(QDateTime::currentDateTime().addSecs(-120));
+        request.lateDeliveryDeadline = QDateTime::currentDateTime().addSecs(600);
+        ASSERT_TRUE(platform::waitForTask(earlier.add(request)));
+    }
+    platform::notifications::UserNotificationCenter center(settings, bus.connect());
+    f.notificationCenter = &center;
+    f.preferences.repository->setIsWelcomeEnd(true);
+    f.preferences.repository->setIsAppTrackingRequest(true);
+    f.preferences.repository->setIsPinProtect(true);
+    SeltaroHostApp& host = f.launch();
+    ASSERT_TRUE(f.waitUntil([&] { return server.notifications().size() == 1; }));
+    EXPECT_EQ(server.notifications().constFirst().summary, QStringLiteral("News"));
+    ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("pinGate")) != nullptr; }));
+
+    server.invokeAction(server.notifications().constFirst().id, QStringLiteral("default"));
+    ASSERT_TRUE(f.waitUntil([] { return AppDelegate::pendingNotificationPayload.has_value(); }));
+    EXPECT_EQ(host.mainScreen(), nullptr);
+
+    f.biometry->answers = {true};
+    QTest::mouseClick(f.find(QStringLiteral("pinTryAgainButton")), Qt::LeftButton);
+    ASSERT_TRUE(f.waitUntil([&] { return host.mainScreen() && host.mainScreen()->notificationChannel().has_value(); }));
+    EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/news.m3u8"));
+    EXPECT_FALSE(AppDelegate::pendingNotificationPayload.has_value());
+}
+
 TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)
 {
     HostFixture f;
@@ -486,4 +527,41 @@ TEST(HostApp, LanguageChosenInTheSettingsAppliesAtOnce)
     f.preferences.repository->setAppLanguageCode(QStringLiteral("ru"));
     ASSERT_TRUE(f.waitUntil([&] { return tabs->tabButton(3)->accessibleName() == QStringLiteral("Настройки"); }));
     EXPECT_EQ(host.environment()->locale().language(), QLocale::Russian);
+}
+
+
+TEST(HostApp, AtItsSmallestTheWindowKeepsEverySettingInReachInBothLanguages)
+{
+    for (const char* language : {"en", "ru"}) {
+        HostFixture f;
+        f.preferences.repository->setIsWelcomeEnd(true);
+        f.preferences.repository->setIsAppTrackingRequest(true);
+        f.preferences.repository->setAppLanguageCode(QString::fromLatin1(language));
+        SeltaroHostApp& host = f.launch();
+        ASSERT_TRUE(f.waitUntil([&] { return f.find<TabView>(QStringLiteral("mainTabs")) != nullptr; }));
+        host.resize(200, 300); // smaller than allowed
+        EXPECT_EQ(host.size(), SeltaroHostApp::minimumWindowSize);
+        QTest::mouseClick(f.find<TabView>(QStringLiteral("mainTabs"))->tabButton(3), Qt::LeftButton);
+        f.settle();
+        const QRect window = host.rect();
+        for (const char* name : {"pinProtectToggle", "languagePicker"}) {
+            QWidget* row = f.find(QString::fromLatin1(name));
+            ASSERT_NE(row, nullptr) << name;
+            EXPECT_GE(row->width(), row->minimumSizeHint().width()) << language << " " << name;
+            const QList<QWidget*> parts = row->findChildren<QWidget*>() << row;
+            for (QWidget* part : parts) {
+                const QRect shown(part->mapTo(&host, QPoint(0, 0)), part->size());
+                EXPECT_TRUE(window.contains(shown)) << language << " " << name << " " << part->metaObject()->className();
+            }
+        }
+        HostFixture::closeDialogs();
+    }
+}
+
+TEST(HostApp, WindowHasTheProgramsIcon)
+{
+    HostFixture f;
+    SeltaroHostApp& host = f.launch();
+    EXPECT_FALSE(host.windowIcon().isNull());
+    EXPECT_FALSE(host.windowIcon().pixmap(64, 64).isNull());
 }
