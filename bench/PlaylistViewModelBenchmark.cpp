@@ -1,7 +1,8 @@
 // Targets: the longest stall of the main thread (the time between two turns of its event loop)
 // stays within 50 ms while the playlists tab's view model adds a 100k-entry playlist from a
 // loopback server, and while it refreshes five such playlists one after another. The counters
-// give that stall ("stall_ms", the worst of the iterations); the time is the whole operation.
+// give that stall ("stall_ms", the worst of the iterations); the time is the whole operation. On a
+// loaded machine the scheduler alone makes stalls: idleLoopBaseline measures those.
 
 #include "app/AnalyticsService.h"
 #include "core/RefreshStates.h"
@@ -141,6 +142,24 @@ void addPlaylistThroughViewModel(benchmark::State& state)
     state.counters["stall_ms"] = worstStall;
 }
 BENCHMARK(addPlaylistThroughViewModel)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The same meter over an idle second: what the machine's load alone costs the loop, to read the
+// two figures above against.
+void idleLoopBaseline(benchmark::State& state)
+{
+    double worstStall = 0;
+    for (auto _ : state) {
+        StallMeter meter;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1000) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        worstStall = std::max(worstStall, meter.longestMilliseconds());
+    }
+    state.counters["stall_ms"] = worstStall;
+}
+BENCHMARK(idleLoopBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void refreshAllThroughViewModel(benchmark::State& state)
 {

@@ -54,3 +54,9 @@ void PlayerView::sync()
     title_->setText(channel ? channel->name : QString());
     close_->setText(texts_->text(QStringLiteral("common.close")));
 }
+
+void PlayerView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    sync();
+}

@@ -25,6 +25,10 @@ public:
 
     PlayerViewModel* viewModel() const { return viewModel_; }
 
+protected:
+    /// Made before it is placed in its window: the texts follow that window's locale once shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void sync();
 

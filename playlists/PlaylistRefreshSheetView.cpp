@@ -139,3 +139,9 @@ void PlaylistRefreshSheetView::sync()
         pages_->setCurrentIndex(0);
     }
 }
+
+void PlaylistRefreshSheetView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    sync();
+}

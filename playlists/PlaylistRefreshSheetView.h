@@ -31,6 +31,10 @@ public:
 
     void sync();
 
+protected:
+    /// Made before it is placed in its window: the texts follow that window's locale once shown.
+    void showEvent(QShowEvent* event) override;
+
 private:
     PlaylistViewModel* viewModel;
     platform::ui::LocalizedTexts* texts_;

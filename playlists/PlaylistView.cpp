@@ -308,6 +308,9 @@ void PlaylistView::syncPresentations()
 {
     Parts& p = *parts_;
 
+    // Tinted like the row menus and the add button: the accent when dark, the label colour otherwise.
+    p.sourceDialog->setTint(menuTint());
+    p.actionsDialog->setTint(menuTint());
     p.sourceDialog->setTitle(text("playlist.add_from.title"));
     auto choose = [this](bool PlaylistView::*flag) {
         return [this, flag] {

@@ -120,6 +120,9 @@ QWidget* ConfirmationDialog::makePanel(QWidget* overlay)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const bool cancel = action.role == ButtonRole::cancel;
         button->setFont(Theme::font(pad ? TextStyle::body : TextStyle::title3, cancel ? QFont::DemiBold : QFont::Normal));
+        if (tint_.isValid()) {
+            button->setTint(tint_);
+        }
         if (action.role == ButtonRole::destructive) {
             button->setTitleColor(Theme::destructive());
         }

@@ -14,6 +14,7 @@
 #include "platform/ui/ButtonRole.h"
 #include "platform/ui/Presentation.h"
 
+#include <QColor>
 #include <QList>
 #include <QRect>
 
@@ -33,6 +34,9 @@ public:
     /// for example a row's rectangle in a list's viewport. Without an anchor the pad card is
     /// centred. Read when the dialog is laid out.
     void setAnchor(QWidget* anchor, const QRect& rect = {});
+    /// The colour of the actions' titles (destructive ones stay red); the accent unless set.
+    /// Read when the dialog is presented.
+    void setTint(const QColor& tint) { tint_ = tint; }
 
 protected:
     QWidget* makePanel(QWidget* overlay) override;
@@ -45,6 +49,7 @@ private:
     QString title_;
     QList<AlertButton> actions_;
     QPointer<QWidget> anchor_;
+    QColor tint_;
     QRect anchorRect_;
 };
 

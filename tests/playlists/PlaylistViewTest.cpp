@@ -313,6 +313,28 @@ TEST_F(PlaylistViewTest, RefreshSheetFollowsTheRunAndFreesTheButtonWhenClosed)
     EXPECT_TRUE(refresh->isEnabled());
 }
 
+TEST_F(PlaylistViewTest, SheetsAndThePlayerSpeakTheWindowsLanguage)
+{
+    screen.environment->setLocale(QLocale(QStringLiteral("ru")));
+    const QLocale russian(QStringLiteral("ru"));
+    model().setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(1, 3, 0));
+    ASSERT_TRUE(waitFor([&] { return screen.find<QLabel>(QStringLiteral("refreshWorkingTitle")) != nullptr; }));
+    ScreenWindow::settle();
+    EXPECT_EQ(screen.find<QLabel>(QStringLiteral("refreshWorkingTitle"))->text(),
+              platform::localizedString(QStringLiteral("playlist.refresh.dialog_title"), QStringLiteral("PlaylistChannels"), russian));
+    model().setPlaylistRefreshSheetState(PlaylistRefreshSheetState::idle());
+    ScreenWindow::settle();
+
+    const Channel channel{0, QStringLiteral("News"), {}, {}, QStringLiteral("http://a/news.m3u8"), false, {}, 0};
+    view->playerChannel = channel;
+    view->playerChannels = {channel};
+    view->invalidate();
+    ASSERT_TRUE(waitFor([&] { return screen.find<QAbstractButton>(QStringLiteral("playerClose")) != nullptr; }));
+    ScreenWindow::settle();
+    EXPECT_EQ(screen.find<QAbstractButton>(QStringLiteral("playerClose"))->text(),
+              platform::localizedString(QStringLiteral("common.close"), QString(), russian));
+}
+
 TEST_F(PlaylistViewTest, WatchedAddressOpensThePlayerWithoutStoringAnything)
 {
     view->isDirectWatchPresented = true;

@@ -177,3 +177,26 @@ TEST(ConfirmationDialog, OnAPhoneItRisesFromTheBottomWithCancelApart)
     EXPECT_NE(url->parentWidget(), close->parentWidget());
     EXPECT_GT(close->mapTo(dialog.panel(), QPoint()).y(), url->mapTo(dialog.panel(), QPoint()).y());
 }
+
+TEST(ConfirmationDialog, TintColoursTheActionsButNotTheDestructiveOne)
+{
+    IdiomScope phone(Idiom::phone);
+    TestWindow window;
+    ConfirmationDialog dialog(window.host);
+    dialog.setTint(QColor(0, 0, 255));
+    dialog.setActions({{QStringLiteral("Share"), ButtonRole::none, {}}, {QStringLiteral("Delete"), ButtonRole::destructive, {}}});
+    dialog.setPresented(true);
+    auto bluePixels = [](QWidget* widget) {
+        const QImage image = widget->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.blue() > 180 && pixel.red() < 90 && pixel.green() < 90;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(bluePixels(buttonTitled(dialog.panel(), QStringLiteral("Share"))), 5);
+    EXPECT_EQ(bluePixels(buttonTitled(dialog.panel(), QStringLiteral("Delete"))), 0);
+}
