@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QList>
 
+#include <functional>
 #include <optional>
 
 class ChannelRepository {
@@ -32,7 +33,12 @@ public:
     virtual QCoro::Task<bool> updateRecentPlayDateTime(qint64 channelId, QDateTime playedAt) = 0;
     /// Stamps every channel with this address; adds a channel of no playlist when none has it.
     virtual QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) = 0;
-    /// Deletes the playlist's channels, inserts `channels` and sets the playlist's Count to `count`,
-    /// all in one transaction: on any failure the old channels and count stay as they were.
-    virtual QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, QList<Channel> channels, qint64 count) = 0;
+    /// The rows that replace a playlist's channels, made from its stored channels (ordered by name).
+    using ChannelMerge = std::function<QList<Channel>(const QList<Channel>& storedChannels)>;
+    /// One transaction: sets the playlist's Count to `count`, reads its channels, hands them to
+    /// `merge`, deletes them and inserts the rows `merge` returns, each with its parentPlaylistId.
+    /// A playlist row that is gone fails with DomainError::persistence("Playlist no longer exists").
+    /// On any failure nothing changes. `merge` runs on the pool while the store is held: it must
+    /// not use the repositories.
+    virtual QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, qint64 count, ChannelMerge merge) = 0;
 };

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <mutex>
+
 QString XtreamStoredCredentials::jsonText(const XtreamStoredCredentials& credentials)
 {
     const QJsonObject object{
@@ -15,6 +17,13 @@ QString XtreamStoredCredentials::jsonText(const XtreamStoredCredentials& credent
 }
 
 namespace {
+
+// Guards "is the entry still used" with its removal against the write of an add.
+std::mutex& accountEntriesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
 
 std::optional<QJsonObject> linkObject(const QString& link)
 {
@@ -71,10 +80,20 @@ std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const Q
 
 void XtreamStoredCredentials::storePassword(const XtreamStoredCredentials& credentials)
 {
+    std::lock_guard guard(accountEntriesLock());
     platform::keychain::setInternetPassword(credentials.baseURL, credentials.username, credentials.password);
 }
 
 void XtreamStoredCredentials::removePassword(const QString& baseURL, const QString& username)
 {
     platform::keychain::deleteInternetPassword(baseURL, username);
+}
+
+void XtreamStoredCredentials::removePasswordIfUnused(const QString& baseURL, const QString& username,
+                                                     const std::function<bool()>& isStillUsed)
+{
+    std::lock_guard guard(accountEntriesLock());
+    if (!isStillUsed()) {
+        removePassword(baseURL, username);
+    }
 }

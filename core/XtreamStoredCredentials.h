@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -22,8 +23,14 @@ struct XtreamStoredCredentials {
     /// The server address and user name of a link, without asking the keychain; none for a link
     /// that is no JSON object with both as strings.
     static std::optional<std::pair<QString, QString>> serverAndUsername(const QString& link);
-    /// Writes the password into the keychain; throws platform::keychain::KeychainError.
+    /// Writes the password into the keychain; throws platform::keychain::KeychainError. Holds the
+    /// lock of removePasswordIfUnused while it writes.
     static void storePassword(const XtreamStoredCredentials& credentials);
     /// Deletes the keychain entry; a missing one is no error. Throws KeychainError.
     static void removePassword(const QString& baseURL, const QString& username);
+    /// Asks `isStillUsed` and, when it answers no, deletes the entry; both under one lock that
+    /// storePassword takes too, so a delete racing an add of the same account never removes the
+    /// password the add has just stored. Throws KeychainError and what `isStillUsed` throws.
+    static void removePasswordIfUnused(const QString& baseURL, const QString& username,
+                                       const std::function<bool()>& isStillUsed);
 };

@@ -1,11 +1,13 @@
 #include "data/SQLiteRepositories.h"
 
+#include "core/DomainError.h"
 #include "core/XtreamStoredCredentials.h"
 #include "platform/async/Background.h"
 #include "platform/security/Keychain.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,6 +22,11 @@ const QString deletePlaylistChannels = QStringLiteral("DELETE FROM Channels WHER
 QString channelQuery(const QString& rest)
 {
     return QStringLiteral("SELECT ") + channelColumns + QStringLiteral(" FROM Channels ") + rest;
+}
+
+QString playlistChannelsQuery()
+{
+    return channelQuery(QStringLiteral("WHERE ParentPlaylistId = ? ORDER BY Name;"));
 }
 
 SQLiteValue date(const std::optional<QDateTime>& value)
@@ -95,15 +102,15 @@ void removeUnusedPassword(SQLiteStore& store, const Playlist& deleted)
     if (!account) {
         return;
     }
-    const SQLiteRows remaining = store.query(QStringLiteral("SELECT Link FROM Playlists WHERE SourceKind = ?;"),
-                                             {rawValue(PlaylistSourceKind::xtream)});
-    for (const SQLiteRow& row : remaining) {
-        if (XtreamStoredCredentials::serverAndUsername(row.text(u"Link").value_or(QString())) == account) {
-            return;
-        }
-    }
+    auto isStillUsed = [&store, &account] {
+        const SQLiteRows remaining = store.query(QStringLiteral("SELECT Link FROM Playlists WHERE SourceKind = ?;"),
+                                                 {rawValue(PlaylistSourceKind::xtream)});
+        return std::any_of(remaining.begin(), remaining.end(), [&account](const SQLiteRow& row) {
+            return XtreamStoredCredentials::serverAndUsername(row.text(u"Link").value_or(QString())) == account;
+        });
+    };
     try {
-        XtreamStoredCredentials::removePassword(account->first, account->second);
+        XtreamStoredCredentials::removePasswordIfUnused(account->first, account->second, isStillUsed);
     } catch (const platform::keychain::KeychainError&) {
         // Ignored: the playlist is gone; a stale entry only costs space in the keychain.
     }
@@ -164,8 +171,10 @@ QCoro::Task<void> SQLiteRepositories::updatePlaylistCount(qint64 playlistId, qin
 QCoro::Task<void> SQLiteRepositories::deletePlaylist(Playlist playlist)
 {
     auto work = [store = store, playlist = std::move(playlist)] {
-        store->execute(deletePlaylistChannels, {playlist.id});
-        store->execute(QStringLiteral("DELETE FROM Playlists WHERE Id = ?;"), {playlist.id});
+        store->transaction([&] {
+            store->execute(deletePlaylistChannels, {playlist.id});
+            store->execute(QStringLiteral("DELETE FROM Playlists WHERE Id = ?;"), {playlist.id});
+        });
         if (playlist.sourceKind == PlaylistSourceKind::xtream) {
             removeUnusedPassword(*store, playlist);
         }
@@ -176,8 +185,7 @@ QCoro::Task<void> SQLiteRepositories::deletePlaylist(Playlist playlist)
 QCoro::Task<QList<Channel>> SQLiteRepositories::fetchPlaylistChannels(qint64 playlistId)
 {
     auto work = [store = store, playlistId] {
-        return queryChannels(*store, channelQuery(QStringLiteral("WHERE ParentPlaylistId = ? ORDER BY Name;")),
-                             {playlistId});
+        return queryChannels(*store, playlistChannelsQuery(), {playlistId});
     };
     co_return co_await platform::runInBackground(std::move(work));
 }
@@ -307,13 +315,18 @@ QCoro::Task<void> SQLiteRepositories::recordRecentPlay(QString streamUrl, QStrin
     co_await platform::runInBackground(std::move(work));
 }
 
-QCoro::Task<void> SQLiteRepositories::replacePlaylistChannels(qint64 playlistId, QList<Channel> channels, qint64 count)
+QCoro::Task<void> SQLiteRepositories::replacePlaylistChannels(qint64 playlistId, qint64 count, ChannelMerge merge)
 {
-    auto work = [store = store, playlistId, channels = std::move(channels), count] {
+    auto work = [store = store, playlistId, count, merge = std::move(merge)] {
         store->transaction([&] {
+            // The count goes first: it tells whether the playlist still exists, and once it is
+            // written no delete of the playlist can come between the read and the inserts below.
+            if (store->update(QStringLiteral("UPDATE Playlists SET Count = ? WHERE Id = ?;"), {count, playlistId}) == 0) {
+                throw DomainError::persistence(QStringLiteral("Playlist no longer exists"));
+            }
+            const QList<Channel> rows = merge(queryChannels(*store, playlistChannelsQuery(), {playlistId}));
             store->execute(deletePlaylistChannels, {playlistId});
-            insertEach(*store, channels);
-            store->execute(QStringLiteral("UPDATE Playlists SET Count = ? WHERE Id = ?;"), {count, playlistId});
+            insertEach(*store, rows);
         });
     };
     co_await platform::runInBackground(std::move(work));

@@ -39,8 +39,7 @@ public:
     QCoro::Task<bool> updateFavourite(qint64 channelId, bool isFavourite) override;
     QCoro::Task<bool> updateRecentPlayDateTime(qint64 channelId, QDateTime playedAt) override;
     QCoro::Task<void> recordRecentPlay(QString streamUrl, QString name) override;
-    /// Each new row keeps the parentPlaylistId its channel carries.
-    QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, QList<Channel> channels, qint64 count) override;
+    QCoro::Task<void> replacePlaylistChannels(qint64 playlistId, qint64 count, ChannelMerge merge) override;
 
     // TeleProgramRepository
     QCoro::Task<QList<TeleProgramSource>> fetchSources() override;

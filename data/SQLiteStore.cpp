@@ -83,6 +83,9 @@ SQLiteStore::SQLiteStore(const QString& path)
         throw DomainError::persistence(QStringLiteral("Cannot open sqlite database"));
     }
     db = opened;
+    // Another program holding the file (a second Vexa, a database tool) makes statements wait
+    // for it instead of failing at once with "database is locked".
+    sqlite3_busy_timeout(db, busyTimeoutMilliseconds);
     try {
         // A connection setting, not stored in the file: lets the name sort of a whole channel
         // list run in memory instead of spilling to temporary files.
@@ -290,7 +293,7 @@ void SQLiteStore::migrateSchema()
         if (!hasGroupName) {
             execute(QStringLiteral("ALTER TABLE Channels ADD COLUMN GroupName TEXT NOT NULL DEFAULT '';"));
         }
-        execute(QStringLiteral("UPDATE Channels SET GroupName = [Group] WHERE (GroupName IS NULL OR GroupName = '');"));
+        execute(QStringLiteral("UPDATE Channels SET GroupName = COALESCE([Group], '') WHERE (GroupName IS NULL OR GroupName = '');"));
     }
 
     const bool hasChannelCount = columnExists(QStringLiteral("Teleprogram"), QStringLiteral("ChannelCount"));
@@ -300,7 +303,7 @@ void SQLiteStore::migrateSchema()
     }
     if (hasCount) {
         execute(QStringLiteral(
-            "UPDATE Teleprogram SET ChannelCount = [Count] WHERE ChannelCount IS NULL OR ChannelCount = 0;"));
+            "UPDATE Teleprogram SET ChannelCount = COALESCE([Count], 0) WHERE ChannelCount IS NULL OR ChannelCount = 0;"));
     }
 
     if (!columnExists(QStringLiteral("Teleprogram"), QStringLiteral("ProgramId"))) {

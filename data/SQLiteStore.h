@@ -34,6 +34,9 @@ public:
     SQLiteStore(const SQLiteStore&) = delete;
     SQLiteStore& operator=(const SQLiteStore&) = delete;
 
+    /// How long a statement waits for another connection's lock on the file before it fails.
+    static constexpr int busyTimeoutMilliseconds = 5000;
+
     /// Runs one statement, binding `parameters` to its "?" placeholders in order.
     void execute(const QString& statement, const SQLiteParameters& parameters = {});
     /// Runs one INSERT like execute() and returns the new row's id, read before any other

@@ -28,8 +28,19 @@ bool namesSingleStream(const QString& address)
     return address.contains(QStringLiteral(".m3u8"), Qt::CaseInsensitive);
 }
 
+/// An HTML error page, an XML document or a JSON answer, which servers send with status 200
+/// when something is wrong: taken as a playlist it would replace every channel by its markup.
+bool isMarkupOrJson(const QString& text)
+{
+    const QStringView content = platform::trimmedView(text);
+    return !content.isEmpty() && (content.front() == u'<' || content.front() == u'{');
+}
+
 QCoro::Task<QList<Channel>> parsedChannels(std::shared_ptr<PlaylistParsing> parser, QString text)
 {
+    if (isMarkupOrJson(text)) {
+        throw DomainError::validation(QStringLiteral("Playlist is empty"));
+    }
     auto parse = [parser, text] { return parser->parse(text); };
     QList<Channel> channels = co_await platform::runInBackground(std::move(parse));
     if (channels.isEmpty()) {
@@ -176,6 +187,10 @@ QCoro::Task<PlaylistAddResult> AddPlaylistUseCase::addPlaylist(QString name, QSt
 QCoro::Task<Playlist> AddPlaylistUseCase::addPlaylistFromText(QString name, QString text)
 {
     const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
+    // A byte-order mark is no text: read as such it would make a first channel of the header.
+    if (text.startsWith(QChar(0xFEFF))) {
+        text.remove(0, 1);
+    }
     if (platform::trimmedView(text).isEmpty()) {
         throw DomainError::validation(QStringLiteral("File is empty"));
     }
@@ -229,14 +244,17 @@ QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, P
         throw DomainError::network(QStringLiteral("Playlist url is unavailable"));
     }
     QList<Channel> channels = co_await parsedChannels(parts.parser, co_await parts.networkClient->fetchText(url));
-    QList<Channel> oldChannels = co_await parts.playlistRepository->fetchPlaylistChannels(playlist.id);
-    auto merge = [oldChannels = std::move(oldChannels), channels = std::move(channels), id = playlist.id]() mutable {
-        return merged(oldChannels, std::move(channels), id);
+    const qint64 count = channels.size();
+    // The marks are read inside the replacing transaction: none set meanwhile is lost.
+    qint64 newChannels = 0;
+    auto merge = [&newChannels, channels = std::move(channels),
+                  id = playlist.id](const QList<Channel>& oldChannels) mutable {
+        MergedChannels result = merged(oldChannels, std::move(channels), id);
+        newChannels = result.newChannels;
+        return std::move(result.channels);
     };
-    MergedChannels result = co_await platform::runInBackground(std::move(merge));
-    const qint64 count = result.channels.size();
-    co_await parts.channelRepository->replacePlaylistChannels(playlist.id, std::move(result.channels), count);
-    co_return PlaylistRefreshResult{result.newChannels, false};
+    co_await parts.channelRepository->replacePlaylistChannels(playlist.id, count, std::move(merge));
+    co_return PlaylistRefreshResult{newChannels, false};
 }
 
 } // namespace

@@ -258,7 +258,8 @@ std::optional<std::pair<TvProgram, double>> TeleprogramService::readDiskCache(co
     }
     try {
         return std::pair(parser->parse(*text), *savedAt);
-    } catch (const DomainError&) {
+    } catch (...) {
+        // Whatever a damaged or oversized file makes the parse throw, it is a miss like any other.
         return std::nullopt;
     }
 }
@@ -380,7 +381,9 @@ TeleprogramService::readDiskCacheInBackground(QString url) const
 
 QString TeleprogramService::unpackedText(const QString& url, const QByteArray& data) const
 {
-    if (url.toLower().endsWith(QStringLiteral(".gz")) || isGzip(data)) {
+    // A ".gz" guide that the server sent with "Content-Encoding: gzip" arrives unpacked already:
+    // the name alone decides only for an empty body, which has nothing to tell.
+    if (isGzip(data) || (data.isEmpty() && url.endsWith(QStringLiteral(".gz"), Qt::CaseInsensitive))) {
         return gunzipText(data);
     }
     if (std::optional<QString> text = net::decodeUtf8Text(data)) {

@@ -344,10 +344,10 @@ void XMLTVParser::endElement(const char* name)
             if (!category.isEmpty() && category.size() <= 64) {
                 category = *categories.insert(category);
             }
-            // The texts are reset at the next programme's start before anything reads them again.
-            programs.append(TvProgramItem{QUuid::createUuid(), lastProgrammeChannel, *start, *stop,
-                                          std::exchange(currentTitle, QString()), std::exchange(currentDesc, QString()),
-                                          std::move(category), std::exchange(currentProgIcon, QString())});
+            // Shared copies, not moved: the texts stay until the next channel or programme starts,
+            // so a programme around this one still has them at its own end.
+            programs.append(TvProgramItem{QUuid::createUuid(), lastProgrammeChannel, *start, *stop, currentTitle,
+                                          currentDesc, std::move(category), currentProgIcon});
         }
         currentProgrammeChannel = QString();
     }

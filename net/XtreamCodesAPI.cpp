@@ -116,13 +116,18 @@ auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode deco
 
 std::optional<QString> normalizedServerURL(const QString& serverText, const QString& portText)
 {
-    const QString server = platform::trimmed(serverText);
+    QString server = platform::trimmed(serverText);
     if (server.isEmpty()) {
         return std::nullopt;
     }
     const std::optional<qint64> port = countingPort(platform::trimmed(portText));
     const bool hasScheme = server.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
         || server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    if (hasScheme) {
+        // The address names the keychain entry: "HTTP://host" and "http://host" are one account.
+        const qsizetype schemeEnd = server.indexOf(u':');
+        server.replace(0, schemeEnd, server.first(schemeEnd).toLower());
+    }
     if (!hasScheme) {
         return port ? QStringLiteral("http://%1:%2").arg(server).arg(*port) : QStringLiteral("http://") + server;
     }

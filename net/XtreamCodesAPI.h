@@ -31,7 +31,8 @@ namespace XtreamCodesAPI {
 
 /// The server address to store from the typed host and port; none when the host is blank or an
 /// address with a scheme does not parse. "http://" is added unless the host starts with "http://"
-/// or "https://" in any letter case. A port counts when it is an integer of at least 1.
+/// or "https://" in any letter case; the scheme is written in small letters. A port counts when it
+/// is an integer of at least 1.
 std::optional<QString> normalizedServerURL(const QString& serverText, const QString& portText);
 
 /// "<server>/live/<user>/<password>/<id>.<extension>", the extension exactly as given.

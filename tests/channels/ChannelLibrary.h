@@ -47,7 +47,9 @@ protected:
 
     void replaceChannels(qint64 playlistId, const Rows& rows)
     {
-        platform::waitForTask(repositories->replacePlaylistChannels(playlistId, channelsOf(rows, playlistId), rows.size()));
+        const QList<Channel> channels = channelsOf(rows, playlistId);
+        platform::waitForTask(repositories->replacePlaylistChannels(
+            playlistId, channels.size(), [&channels](const QList<Channel>&) { return channels; }));
     }
 
     Channel storedChannel(const QString& name)

@@ -130,9 +130,13 @@ TEST_F(Repositories, ReplacePlaylistChannelsSwapsRowsAndCount)
     const qint64 other = addPlaylist(QStringLiteral("Other"));
     waitForTask(repositories.insertChannels({channel(QStringLiteral("old"), {}, QStringLiteral("http://old"), id),
                                              channel(QStringLiteral("keep"), {}, QStringLiteral("http://keep"), other)}));
-    waitForTask(repositories.replacePlaylistChannels(
-        id, {channel(QStringLiteral("new1"), {}, QStringLiteral("http://n1"), id), channel(QStringLiteral("new2"), {}, QStringLiteral("http://n2"), id)},
-        2));
+    QList<Channel> seen;
+    waitForTask(repositories.replacePlaylistChannels(id, 2, [&](const QList<Channel>& stored) {
+        seen = stored;
+        return QList<Channel>{channel(QStringLiteral("new1"), {}, QStringLiteral("http://n1"), id),
+                              channel(QStringLiteral("new2"), {}, QStringLiteral("http://n2"), id)};
+    }));
+    EXPECT_EQ(namesOf(seen), QStringList{QStringLiteral("old")});
     EXPECT_EQ(namesOf(waitForTask(repositories.fetchPlaylistChannels(id))), (QStringList{QStringLiteral("new1"), QStringLiteral("new2")}));
     EXPECT_EQ(namesOf(waitForTask(repositories.fetchPlaylistChannels(other))), QStringList{QStringLiteral("keep")});
     const QList<Playlist> playlists = waitForTask(repositories.fetchPlaylists()); // Other, P
@@ -147,14 +151,49 @@ TEST_F(Repositories, ReplacePlaylistChannelsKeepsOldRowsAndCountWhenAnInsertFail
     waitForTask(repositories.insertChannels({channel(QStringLiteral("old"), {}, QStringLiteral("http://old"), id, true)}));
     store->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Channels WHEN NEW.Name = 'boom' "
                                   "BEGIN SELECT RAISE(ABORT, 'refused row'); END;"));
-    EXPECT_THROW(waitForTask(repositories.replacePlaylistChannels(
-                     id, {channel(QStringLiteral("new"), {}, QStringLiteral("http://n"), id), channel(QStringLiteral("boom"), {}, QStringLiteral("http://b"), id)}, 2)),
+    EXPECT_THROW(waitForTask(repositories.replacePlaylistChannels(id, 2, [&](const QList<Channel>&) {
+                     return QList<Channel>{channel(QStringLiteral("new"), {}, QStringLiteral("http://n"), id),
+                                           channel(QStringLiteral("boom"), {}, QStringLiteral("http://b"), id)};
+                 })),
                  DomainError);
     const QList<Channel> stored = waitForTask(repositories.fetchPlaylistChannels(id));
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, QStringLiteral("old"));
     EXPECT_TRUE(stored[0].isFavourite);
     EXPECT_EQ(waitForTask(repositories.fetchPlaylists())[0].count, 1);
+}
+
+TEST_F(Repositories, ReplacingTheChannelsOfADeletedPlaylistStoresNothing)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.deletePlaylist(Playlist{id, QStringLiteral("P"), {}, 0, PlaylistSourceKind::m3u}));
+    bool merged = false;
+    try {
+        waitForTask(repositories.replacePlaylistChannels(id, 1, [&](const QList<Channel>&) {
+            merged = true;
+            return QList<Channel>{channel(QStringLiteral("orphan"), {}, QStringLiteral("http://o"), id)};
+        }));
+        ADD_FAILURE() << "no failure";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error, DomainError::persistence(QStringLiteral("Playlist no longer exists")));
+    }
+    EXPECT_FALSE(merged);
+    EXPECT_EQ(channelCount(), 0);
+}
+
+TEST_F(Repositories, DeletePlaylistRemovesChannelsAndRowTogether)
+{
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    waitForTask(repositories.insertChannels({channel(QStringLiteral("a"), {}, QStringLiteral("http://a"), id, true)}));
+    // The second DELETE fails: the first one's work must not stay applied.
+    store->execute(QStringLiteral("CREATE TRIGGER keep_playlists BEFORE DELETE ON Playlists "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_THROW(waitForTask(repositories.deletePlaylist(Playlist{id, QStringLiteral("P"), {}, 0, PlaylistSourceKind::m3u})),
+                 DomainError);
+    const QList<Channel> stored = waitForTask(repositories.fetchPlaylistChannels(id));
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_TRUE(stored[0].isFavourite);
+    EXPECT_EQ(waitForTask(repositories.fetchPlaylists()).size(), 1);
 }
 
 TEST_F(Repositories, FavouritesAndRecentWithEmptyGroupMeanEveryGroup)
@@ -291,7 +330,9 @@ TEST_F(Repositories, NarrowUpdatesReportAnIdThatNoRowHas)
     waitForTask(repositories.insertChannels({channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)}));
     const Channel stale = waitForTask(repositories.fetchAllChannels())[0];
     // A refresh replaces the rows: the id read before it names no row any more.
-    waitForTask(repositories.replacePlaylistChannels(id, {channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)}, 1));
+    waitForTask(repositories.replacePlaylistChannels(id, 1, [&](const QList<Channel>&) {
+        return QList<Channel>{channel(QStringLiteral("A"), {}, QStringLiteral("http://a"), id)};
+    }));
     const QList<Channel> after = waitForTask(repositories.fetchAllChannels());
 
     for (const qint64 missing : {qint64(0), stale.id}) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -141,6 +142,29 @@ TEST(SQLiteStore, KeepsNonZeroChannelCountOverCount)
         counts.push_back(row.integer(u"ChannelCount").value_or(-1));
     }
     EXPECT_EQ(counts, (std::vector<qint64>{10, 20, 5}));
+}
+
+TEST(SQLiteStore, OldRowsWithoutGroupOrCountOpenWithDefaults)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Vexa.db3"));
+    // Older versions left both columns nullable; the new columns are NOT NULL.
+    rawExecute(path, "CREATE TABLE Channels (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, \"Group\" TEXT, "
+                     "ImageUrl TEXT NOT NULL, StreamUrl TEXT NOT NULL, IsFavourite INTEGER NOT NULL, "
+                     "RecentPlayDateTime DOUBLE NULL, ParentPlaylistId INTEGER NOT NULL);"
+                     "INSERT INTO Channels (Name, \"Group\", ImageUrl, StreamUrl, IsFavourite, ParentPlaylistId) "
+                     "VALUES ('No group', NULL, '', 'http://1', 0, 1), ('News', 'News', '', 'http://2', 0, 1);"
+                     "CREATE TABLE Teleprogram (Id INTEGER PRIMARY KEY AUTOINCREMENT, Link TEXT NOT NULL, "
+                     "Name TEXT NOT NULL, Count INTEGER);"
+                     "INSERT INTO Teleprogram VALUES (1, 'http://g', 'no count', NULL), (2, 'http://h', 'counted', 7);");
+    SQLiteStore store(path);
+    EXPECT_EQ(names(store, QStringLiteral("SELECT GroupName FROM Channels ORDER BY Id;")),
+              (QStringList{QString(), QStringLiteral("News")}));
+    std::vector<qint64> counts;
+    for (const SQLiteRow& row : store.query(QStringLiteral("SELECT ChannelCount FROM Teleprogram ORDER BY Id;"))) {
+        counts.push_back(row.integer(u"ChannelCount").value_or(-1));
+    }
+    EXPECT_EQ(counts, (std::vector<qint64>{0, 7}));
 }
 
 TEST(SQLiteStore, AddsSourceKindToOldPlaylists)
@@ -318,4 +342,25 @@ TEST(SQLiteStore, TransactionHoldsOtherThreadsBack)
     const SQLiteRows rows = store.query(QStringLiteral("SELECT Name FROM Playlists;"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].text(u"Name"), QStringLiteral("outside"));
+}
+
+TEST(SQLiteStore, StatementsWaitForAnotherConnectionsLock)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("Vexa.db3"));
+    SQLiteStore store(path);
+    // Another program holds the write lock for a moment, as a second Vexa or a database tool would.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; INSERT INTO Playlists (Name, Link, Count) VALUES ('other', '', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread holder([other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+    });
+    EXPECT_NO_THROW(store.execute(QStringLiteral("INSERT INTO Playlists (Name, Link, Count) VALUES ('mine', '', 0);")));
+    holder.join();
+    sqlite3_close(other);
+    EXPECT_EQ(store.query(QStringLiteral("SELECT Id FROM Playlists;")).size(), 2u);
 }

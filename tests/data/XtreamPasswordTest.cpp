@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using platform::waitForTask;
 
 TEST(XtreamPassword, PlaylistsOfOneAccountShareTheEntryUntilTheLastIsDeleted)
@@ -52,4 +55,45 @@ TEST(XtreamPassword, LinkWithItsOwnPasswordIsReadWithoutTheKeychain)
     EXPECT_EQ(XtreamStoredCredentials::fromLink(QStringLiteral("{\"baseURL\":\"http://unknown-") + QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                                 QStringLiteral(".test\",\"username\":\"u\"}")),
               std::nullopt);
+}
+
+TEST(XtreamPassword, DeleteRacingAnAddOfTheSameAccountKeepsTheNewPassword)
+{
+    TempDir dir;
+    auto store = std::make_shared<SQLiteStore>(dir.file(QStringLiteral("Vexa.db3")));
+    SQLiteRepositories repositories(store);
+    // Many other accounts make the delete's "is the entry still used" look take a while, long
+    // enough for an add of the same account to insert its row and store its password meanwhile.
+    store->transaction([&] {
+        for (int i = 0; i < 60000; ++i) {
+            store->execute(QStringLiteral("INSERT INTO Playlists (Name, Link, Count, SourceKind) VALUES ('x', ?, 1, 1);"),
+                           {QStringLiteral("{\"baseURL\":\"http://other%1.test\",\"username\":\"u\"}").arg(i)});
+        }
+    });
+    const XtreamStoredCredentials credentials{
+        QStringLiteral("http://") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".test"),
+        QStringLiteral("racer"), QStringLiteral("secret")};
+    const QString link = XtreamStoredCredentials::jsonText(credentials);
+    Playlist old{0, QStringLiteral("Old"), link, 1, PlaylistSourceKind::xtream};
+    old.id = waitForTask(repositories.insertPlaylist(old));
+    XtreamStoredCredentials::storePassword(credentials);
+
+    // The add comes while the delete looks through the remaining playlists: after its row is
+    // gone and the look has begun.
+    std::thread add([&] {
+        const QString oldRow = QStringLiteral("SELECT Id FROM Playlists WHERE Id = ?;");
+        while (!store->query(oldRow, {old.id}).empty()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        store->insert(QStringLiteral("INSERT INTO Playlists (Name, Link, Count, SourceKind) VALUES ('New', ?, 1, 1);"),
+                      {link});
+        XtreamStoredCredentials::storePassword(credentials);
+    });
+    waitForTask(repositories.deletePlaylist(old));
+    add.join();
+
+    // The new playlist of the account is stored, so its password must be there.
+    EXPECT_EQ(platform::keychain::internetPassword(credentials.baseURL, credentials.username), credentials.password);
+    platform::keychain::deleteInternetPassword(credentials.baseURL, credentials.username);
 }

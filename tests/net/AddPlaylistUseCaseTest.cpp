@@ -97,6 +97,27 @@ TEST_F(AddPlaylist, BadDownloadsSaveNothing)
     EXPECT_TRUE(allChannels().isEmpty());
 }
 
+TEST_F(AddPlaylist, MarkupAndJsonAnswersAreNoPlaylists)
+{
+    // Providers answer with status 200 and an error page; each would otherwise be a channel.
+    const char* answers[] = {
+        "<!DOCTYPE html>\n<html><body>Service temporarily unavailable\nhttp://a/1.ts</body></html>",
+        "\n  <?xml version=\"1.0\"?><error>http://a/1.ts</error>",
+        "\t{\"error\": \"Service temporarily unavailable\",\n\"url\": \"http://a/1.ts\"}",
+    };
+    for (const char* answer : answers) {
+        server.servePlaylist("/list.m3u", answer);
+        EXPECT_EQ(domainErrorOf(useCase.addPlaylist(QStringLiteral("x"), address("/list.m3u"))),
+                  DomainError::validation(QStringLiteral("Playlist is empty")))
+            << answer;
+        EXPECT_EQ(domainErrorOf(useCase.addPlaylistFromText(QStringLiteral("x"), QString::fromUtf8(answer))),
+                  DomainError::validation(QStringLiteral("Playlist is empty")))
+            << answer;
+    }
+    EXPECT_TRUE(playlists().isEmpty());
+    EXPECT_TRUE(allChannels().isEmpty());
+}
+
 TEST_F(AddPlaylist, FailedChannelInsertLeavesNoPlaylistRow)
 {
     server.servePlaylist("/list.m3u", m3uText(5));
@@ -136,6 +157,22 @@ TEST_F(AddPlaylist, FileTextChecks)
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored[0].name, QStringLiteral("A"));
     EXPECT_EQ(stored[0].parentPlaylistId, saved.id);
+}
+
+TEST_F(AddPlaylist, FileTextLosesOneLeadingByteOrderMark)
+{
+    EXPECT_EQ(domainErrorOf(useCase.addPlaylistFromText(QStringLiteral("x"), QStringLiteral("\uFEFF"))),
+              DomainError::validation(QStringLiteral("File is empty")));
+    EXPECT_EQ(domainErrorOf(useCase.addPlaylistFromText(QStringLiteral("x"), QStringLiteral("\uFEFF \n"))),
+              DomainError::validation(QStringLiteral("File is empty")));
+    EXPECT_TRUE(playlists().isEmpty());
+
+    const Playlist saved = platform::waitForTask(useCase.addPlaylistFromText(
+        QStringLiteral("With mark"), QStringLiteral("\uFEFF#EXTM3U\n#EXTINF:-1,A\nhttp://a/1.ts\n")));
+    EXPECT_EQ(saved.count, 1);
+    const QList<Channel> stored = channels(saved.id);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0].name, QStringLiteral("A"));
 }
 
 } // namespace

@@ -131,6 +131,33 @@ TEST_F(RefreshPlaylist, FailingInsertKeepsTheOldChannelsAndMarks)
     EXPECT_EQ(storedPlaylist(playlist.id).count, 5);
 }
 
+TEST_F(RefreshPlaylist, ErrorPageAnsweredWithSuccessKeepsTheChannels)
+{
+    const Playlist playlist = added(m3uText(5));
+    mark(playlist.id, QStringLiteral("Channel 2"), true);
+    const QList<Channel> before = channels(playlist.id);
+
+    server.servePlaylist("/list.m3u", "\r\n<html><head><title>503</title></head><body>Service temporarily unavailable"
+                                      "</body></html>\n");
+    EXPECT_EQ(domainErrorOf(useCase.refreshPlaylist(playlist)), DomainError::validation(QStringLiteral("Playlist is empty")));
+    server.servePlaylist("/list.m3u", "{\"user_info\": {\"auth\": 0}}");
+    EXPECT_EQ(domainErrorOf(useCase.refreshPlaylist(playlist)), DomainError::validation(QStringLiteral("Playlist is empty")));
+    EXPECT_EQ(channels(playlist.id), before);
+    EXPECT_EQ(storedPlaylist(playlist.id).count, 5);
+}
+
+TEST_F(RefreshPlaylist, RefreshOfADeletedPlaylistLeavesNoOrphanChannels)
+{
+    const Playlist playlist = added(m3uText(5));
+    // The playlist is deleted while its refresh is under way: the refresh still holds its value.
+    platform::waitForTask(repositories->deletePlaylist(playlist));
+    server.servePlaylist("/list.m3u", m3uText(7));
+    EXPECT_EQ(domainErrorOf(useCase.refreshPlaylist(playlist)),
+              DomainError::persistence(QStringLiteral("Playlist no longer exists")));
+    EXPECT_TRUE(allChannels().isEmpty());
+    EXPECT_TRUE(playlists().isEmpty());
+}
+
 TEST_F(RefreshPlaylist, BadDownloadsLeaveTheChannelsUntouched)
 {
     const Playlist playlist = added(m3uText(5));

@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <new>
 #include <csignal>
 #include <map>
 #include <mutex>
@@ -44,6 +45,12 @@ protected:
         serve("/latin1.xml", fixtureBytes(QStringLiteral("xmltv/latin1-guide.xml")));
         serve("/latin1.xml.gz", fixtureBytes(QStringLiteral("xmltv/latin1-guide.xml.gz")));
         serve("/bomb.gz", fixtureBytes(QStringLiteral("xmltv/inflates-to-16-mib.gz")));
+        // A packed file sent with "Content-Encoding: gzip": the client unpacks it on the way.
+        server.server().Get("/encoded.xml.gz", [this](const httplib::Request& req, httplib::Response& res) {
+            count(req.path);
+            res.set_header("Content-Encoding", "gzip");
+            res.set_content(fixtureBytes(QStringLiteral("xmltv/small-guide.xml.gz")).toStdString(), "application/gzip");
+        });
         serve("/broken.xml", fixtureBytes(QStringLiteral("xmltv/unclosed-root.xml")));
         serve("/empty-guide.xml", fixtureBytes(QStringLiteral("xmltv/not-xmltv.xml")));
         serve("/binary", QByteArray("\x00\xff\xfe\x81 binary", 10));
@@ -268,7 +275,8 @@ TEST_F(TeleprogramServiceTest, UnpackingAndDecoding)
         {"/guide.xml.gz", std::nullopt, "Первый каналChannel One"},
         {"/gzip-without-name", std::nullopt, "Первый каналChannel One"},
         {"/latin1.xml.gz", std::nullopt, "Télé Café"},
-        {"/plain.GZ", "GZip inflate failed (code -3)", ""},
+        {"/plain.GZ", std::nullopt, "Первый каналChannel One"},
+        {"/encoded.xml.gz", std::nullopt, "Первый каналChannel One"},
         {"/empty.gz", "GZip data empty", ""},
         {"/truncated.xml.gz", "GZip inflate failed (code -5)", ""},
         {"/latin1.xml", "Cannot decode text response", ""},
@@ -516,4 +524,32 @@ TEST_F(TeleprogramServiceTest, GuidesComeOnlyFromWebAddresses)
     for (const QString& address : {local, QStringLiteral("ftp://127.0.0.1/guide.xml"), QStringLiteral("data:,<tv/>")}) {
         EXPECT_EQ(loadError(address), DomainError::validation("Invalid epg url")) << address.toStdString();
     }
+}
+
+namespace {
+
+/// The real parser, except that a text holding "<exhausting/>" runs it out of memory.
+class ParserThatCanRunOutOfMemory final : public EPGParsing {
+public:
+    TvProgram parse(const QString& text) override
+    {
+        if (text.contains(QStringLiteral("<exhausting/>"))) {
+            throw std::bad_alloc();
+        }
+        return parser.parse(text);
+    }
+
+private:
+    XMLTVParser parser;
+};
+
+} // namespace
+
+TEST_F(TeleprogramServiceTest, CacheFileThatFailsInAnyWayIsAMiss)
+{
+    TeleprogramService exhausted(client, std::make_shared<ParserThatCanRunOutOfMemory>());
+    writeCacheFile(url("/guide.xml"), "cachedAt:" + QByteArray::number(nowSeconds(), 'f', 1) + "\n<tv><exhausting/></tv>");
+    const TvProgram program = platform::waitForTask(exhausted.loadProgram(url("/guide.xml")), 30s);
+    EXPECT_EQ(program.channels, smallGuide().channels);
+    EXPECT_EQ(requestsTo("/guide.xml"), 1);
 }

@@ -122,6 +122,21 @@ TEST(XMLTVParser, ProgrammeWithoutChannelSendsItsIconToTheChannel)
     EXPECT_EQ(guide.channels[1].icon, QString());
 }
 
+TEST(XMLTVParser, ProgrammeAroundAnotherKeepsTheTextsGatheredSoFar)
+{
+    XMLTVParser parser;
+    const TvProgram guide = parser.parse(fixtureText(QStringLiteral("xmltv/programme-inside-programme.xml")));
+    ASSERT_EQ(guide.programs.size(), 2);
+    // The texts are reset only when a channel or programme starts, never at a programme's end.
+    for (const TvProgramItem& programme : guide.programs) {
+        EXPECT_EQ(programme.title, QStringLiteral("Inner title"));
+        EXPECT_EQ(programme.description, QStringLiteral("Inner description"));
+        EXPECT_EQ(programme.icon, QStringLiteral("http://logos.example/inner.png"));
+    }
+    EXPECT_EQ(guide.programs[0].channelId, QStringLiteral("inner"));
+    EXPECT_EQ(guide.programs[1].channelId, QString());
+}
+
 TEST(XMLTVParser, BrokenInputFailsWithTheReadersDescriptionAndKeepsNothing)
 {
     struct Case {

@@ -349,7 +349,8 @@ TEST_F(PlayerViewModelTest, AMarkThatCannotBeStoredStaysAsItWas)
     store->execute(QStringLiteral("DROP TRIGGER refuse;"));
 
     // A refresh replaced the row: its old id names nothing any more.
-    waitForTask(repositories->replacePlaylistChannels(channels[0].parentPlaylistId, {channels[0]}, 1));
+    waitForTask(repositories->replacePlaylistChannels(channels[0].parentPlaylistId, 1,
+                                                      [&](const QList<Channel>&) { return QList<Channel>{channels[0]}; }));
     waitForTask(viewModel->toggleFavorite());
     EXPECT_FALSE(viewModel->isChannelFavorited());
     EXPECT_EQ(events(), (QStringList{QStringLiteral("favorite_toggle_error"), QStringLiteral("favorite_toggle_error")}));
