@@ -1,11 +1,20 @@
 #pragma once
 // The one way the data core reaches the network.
 //
-// Threading: call on the main thread (the network manager lives there); the awaiting coroutine
-// resumes there, and the progress callbacks are called there, between received chunks.
+// Threading: call on the main thread (the network manager lives there); a call from any other
+// thread fails at once with NetworkError. The awaiting coroutine resumes there, and the progress
+// callbacks are called there, between received chunks.
 // Failures: DomainError::parsing("HTTP <code>") for a status outside 200 to 299,
-// DomainError::parsing("Cannot decode text response") for text that is not UTF-8, and
-// NetworkError for transport failures (no connection, time-out, unknown host, cut body).
+// DomainError::parsing("Cannot decode text response") for text that is not UTF-8,
+// DomainError::parsing for a body beyond the request's maximum size, NetworkError for transport
+// failures (no connection, time-out, unknown host, cut body), and platform::CancelledError once
+// the request's token is cancelled.
+//
+// Cancelling: the owner of a load keeps a platform::CancellationSource and passes its token in
+// RequestOptions. Cancelling it (or destroying the source) aborts the request at once and ends
+// the task with platform::CancelledError, which is no failure: show and log nothing for it.
+
+#include "platform/async/Cancellation.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -31,6 +40,17 @@ private:
     QString message_;
 };
 
+/// What one request may take.
+struct RequestOptions {
+    static constexpr qint64 defaultMaximumBodySize = qint64(256) << 20;
+
+    /// The largest body accepted, in bytes; a longer one (announced or received) fails with
+    /// DomainError::parsing("Response is larger than ...") and the rest is not read.
+    qint64 maximumBodySize = defaultMaximumBodySize;
+    /// Aborts the request when cancelled.
+    platform::CancellationToken cancellation;
+};
+
 class NetworkClient {
 public:
     using ProgressCallback = std::function<void(double fraction)>;
@@ -39,10 +59,11 @@ public:
     virtual ~NetworkClient() = default;
 
     /// Whether a HEAD request answers with a 2xx status. Transport failures are thrown.
-    virtual QCoro::Task<bool> isReachable(QUrl url) = 0;
-    virtual QCoro::Task<QString> fetchText(QUrl url) = 0;
-    virtual QCoro::Task<QByteArray> fetchData(QUrl url) = 0;
-    virtual QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress) = 0;
+    virtual QCoro::Task<bool> isReachable(QUrl url, RequestOptions options = {}) = 0;
+    virtual QCoro::Task<QString> fetchText(QUrl url, RequestOptions options = {}) = 0;
+    virtual QCoro::Task<QByteArray> fetchData(QUrl url, RequestOptions options = {}) = 0;
+    virtual QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress, RequestOptions options = {}) = 0;
     /// `byteCount` may be empty.
-    virtual QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount) = 0;
+    virtual QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount,
+                                               RequestOptions options = {}) = 0;
 };

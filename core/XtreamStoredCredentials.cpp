@@ -55,7 +55,7 @@ std::optional<std::pair<QString, QString>> XtreamStoredCredentials::serverAndUse
     return accountOf(linkObject(link));
 }
 
-std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const QString& link)
+std::optional<XtreamStoredCredentials> XtreamStoredCredentials::loadFromLink(const QString& link)
 {
     const std::optional<QJsonObject> object = linkObject(link);
     const std::optional<std::pair<QString, QString>> account = accountOf(object);
@@ -67,12 +67,17 @@ std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const Q
     if (password.isString()) {
         return XtreamStoredCredentials{baseURL, username, password.toString()};
     }
+    const std::optional<QString> stored = platform::keychain::internetPassword(baseURL, username);
+    if (!stored) {
+        return std::nullopt;
+    }
+    return XtreamStoredCredentials{baseURL, username, *stored};
+}
+
+std::optional<XtreamStoredCredentials> XtreamStoredCredentials::fromLink(const QString& link)
+{
     try {
-        const std::optional<QString> stored = platform::keychain::internetPassword(baseURL, username);
-        if (!stored) {
-            return std::nullopt;
-        }
-        return XtreamStoredCredentials{baseURL, username, *stored};
+        return loadFromLink(link);
     } catch (const platform::keychain::KeychainError&) {
         return std::nullopt;
     }

@@ -8,6 +8,10 @@
 
 /// The sign-in of one Xtream Codes account. A saved playlist keeps baseURL and username in its link;
 /// the password lives in the keychain under (baseURL, username), shared by playlists of one account.
+///
+/// Every call that reaches the keychain (fromLink and loadFromLink for a link without a password,
+/// storePassword, removePassword, removePasswordIfUnused) blocks until the Secret Service answered
+/// or its time limit passed, up to 10 s: never call them on the main thread, run them on the pool.
 struct XtreamStoredCredentials {
     QString baseURL; // normalised server address
     QString username;
@@ -20,6 +24,9 @@ struct XtreamStoredCredentials {
     /// The credentials of a saved link; none for anything unreadable. A link that still carries
     /// "password" is read with it and the keychain is not asked. Never throws.
     static std::optional<XtreamStoredCredentials> fromLink(const QString& link);
+    /// Like fromLink, but a keychain that cannot answer throws its KeychainError instead of
+    /// reading as no credentials.
+    static std::optional<XtreamStoredCredentials> loadFromLink(const QString& link);
     /// The server address and user name of a link, without asking the keychain; none for a link
     /// that is no JSON object with both as strings.
     static std::optional<std::pair<QString, QString>> serverAndUsername(const QString& link);

@@ -23,6 +23,11 @@ QUrl playlistURL(const QString& text)
     return url;
 }
 
+RequestOptions playlistOptions(platform::CancellationToken cancellation)
+{
+    return RequestOptions{AddPlaylistUseCase::maximumPlaylistSize, std::move(cancellation)};
+}
+
 bool namesSingleStream(const QString& address)
 {
     return address.contains(QStringLiteral(".m3u8"), Qt::CaseInsensitive);
@@ -55,16 +60,22 @@ QCoro::Task<qint64> categoryCountOrZero(QCoro::Task<QList<XtreamCategoryItem>> r
 {
     try {
         co_return (co_await std::move(request)).size();
+    } catch (const platform::CancelledError&) {
+        throw;
     } catch (...) {
         co_return 0;
     }
 }
 
-QCoro::Task<qint64> categoryCount(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials)
+QCoro::Task<qint64> categoryCount(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials,
+                                  platform::CancellationToken cancellation)
 {
-    const qint64 live = (co_await XtreamCodesAPI::fetchLiveCategories(client, credentials)).size();
-    const qint64 movies = co_await categoryCountOrZero(XtreamCodesAPI::fetchVodCategories(client, credentials));
-    const qint64 series = co_await categoryCountOrZero(XtreamCodesAPI::fetchSeriesCategories(client, credentials));
+    const qint64 live = (co_await XtreamCodesAPI::fetchLiveCategories(client, credentials, cancellation)).size();
+    const qint64 movies =
+        co_await categoryCountOrZero(XtreamCodesAPI::fetchVodCategories(client, credentials, cancellation));
+    const qint64 series =
+        co_await categoryCountOrZero(XtreamCodesAPI::fetchSeriesCategories(client, credentials, cancellation));
+    cancellation.throwIfCancelled();
     co_return live + movies + series;
 }
 
@@ -160,21 +171,22 @@ QCoro::Task<Playlist> saveWithChannels(AddPlaylistUseCase parts, Playlist playli
 
 QCoro::Task<PlaylistAddResult> AddPlaylistUseCase::addPlaylist(QString name, QString urlText,
                                                                ProgressCallback progress,
-                                                               DownloadedCallback onDownloaded)
+                                                               DownloadedCallback onDownloaded,
+                                                               platform::CancellationToken cancellation)
 {
     const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
     const QUrl url = playlistURL(urlText);
     if (namesSingleStream(urlText)) {
         co_return PlaylistAddResult::directPlay(urlText);
     }
-    if (!co_await parts.networkClient->isReachable(url)) {
+    if (!co_await parts.networkClient->isReachable(url, playlistOptions(cancellation))) {
         throw DomainError::network(QStringLiteral("Playlist url is unavailable"));
     }
     QString text;
     if (progress) {
-        text = co_await parts.networkClient->streamText(url, progress);
+        text = co_await parts.networkClient->streamText(url, progress, playlistOptions(cancellation));
     } else {
-        text = co_await parts.networkClient->fetchText(url);
+        text = co_await parts.networkClient->fetchText(url, playlistOptions(cancellation));
     }
     if (onDownloaded) {
         onDownloaded();
@@ -199,11 +211,12 @@ QCoro::Task<Playlist> AddPlaylistUseCase::addPlaylistFromText(QString name, QStr
     co_return co_await saveWithChannels(parts, playlist, std::move(channels));
 }
 
-QCoro::Task<Playlist> AddPlaylistUseCase::addXtreamPlaylist(QString name, XtreamStoredCredentials credentials)
+QCoro::Task<Playlist> AddPlaylistUseCase::addXtreamPlaylist(QString name, XtreamStoredCredentials credentials,
+                                                            platform::CancellationToken cancellation)
 {
     const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
-    co_await XtreamCodesAPI::login(parts.networkClient, credentials);
-    const qint64 count = co_await categoryCount(parts.networkClient, credentials);
+    co_await XtreamCodesAPI::login(parts.networkClient, credentials, cancellation);
+    const qint64 count = co_await categoryCount(parts.networkClient, credentials, cancellation);
     Playlist playlist{0, name, XtreamStoredCredentials::jsonText(credentials), count, PlaylistSourceKind::xtream};
     playlist.id = co_await parts.playlistRepository->insertPlaylist(playlist);
     // A row without its password could never be refreshed or browsed: it goes when the keychain
@@ -215,19 +228,22 @@ QCoro::Task<Playlist> AddPlaylistUseCase::addXtreamPlaylist(QString name, Xtream
 
 namespace {
 
-QCoro::Task<PlaylistRefreshResult> refreshXtream(AddPlaylistUseCase parts, Playlist playlist)
+QCoro::Task<PlaylistRefreshResult> refreshXtream(AddPlaylistUseCase parts, Playlist playlist,
+                                                 platform::CancellationToken cancellation)
 {
-    auto read = [link = playlist.link] { return XtreamStoredCredentials::fromLink(link); };
+    // A keychain that cannot answer fails the refresh with its message; no entry skips it.
+    auto read = [link = playlist.link] { return XtreamStoredCredentials::loadFromLink(link); };
     const std::optional<XtreamStoredCredentials> credentials = co_await platform::runInBackground(std::move(read));
     if (!credentials) {
         co_return PlaylistRefreshResult{0, true};
     }
-    const qint64 count = co_await categoryCount(parts.networkClient, *credentials);
+    const qint64 count = co_await categoryCount(parts.networkClient, *credentials, cancellation);
     co_await parts.playlistRepository->updatePlaylistCount(playlist.id, count);
     co_return PlaylistRefreshResult{0, false};
 }
 
-QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, Playlist playlist)
+QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, Playlist playlist,
+                                                     platform::CancellationToken cancellation)
 {
     const QString link = platform::trimmed(playlist.link);
     if (link.isEmpty()) {
@@ -240,10 +256,11 @@ QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, P
     if (namesSingleStream(link)) {
         co_return PlaylistRefreshResult{0, true};
     }
-    if (!co_await parts.networkClient->isReachable(url)) {
+    if (!co_await parts.networkClient->isReachable(url, playlistOptions(cancellation))) {
         throw DomainError::network(QStringLiteral("Playlist url is unavailable"));
     }
-    QList<Channel> channels = co_await parsedChannels(parts.parser, co_await parts.networkClient->fetchText(url));
+    QString text = co_await parts.networkClient->fetchText(url, playlistOptions(cancellation));
+    QList<Channel> channels = co_await parsedChannels(parts.parser, std::move(text));
     const qint64 count = channels.size();
     // The marks are read inside the replacing transaction: none set meanwhile is lost.
     qint64 newChannels = 0;
@@ -259,11 +276,12 @@ QCoro::Task<PlaylistRefreshResult> refreshDownloaded(AddPlaylistUseCase parts, P
 
 } // namespace
 
-QCoro::Task<PlaylistRefreshResult> AddPlaylistUseCase::refreshPlaylist(Playlist playlist)
+QCoro::Task<PlaylistRefreshResult> AddPlaylistUseCase::refreshPlaylist(Playlist playlist,
+                                                                       platform::CancellationToken cancellation)
 {
     const AddPlaylistUseCase parts = *this; // the task keeps its parts alive
     if (playlist.sourceKind == PlaylistSourceKind::xtream) {
-        co_return co_await refreshXtream(parts, std::move(playlist));
+        co_return co_await refreshXtream(parts, std::move(playlist), std::move(cancellation));
     }
-    co_return co_await refreshDownloaded(parts, std::move(playlist));
+    co_return co_await refreshDownloaded(parts, std::move(playlist), std::move(cancellation));
 }

@@ -36,6 +36,9 @@ public:
     using ProgressCallback = NetworkClient::ProgressCallback;
     using DownloadedCallback = std::function<void()>;
 
+    /// The largest playlist download; a longer one fails with DomainError::parsing.
+    static constexpr qint64 maximumPlaylistSize = qint64(512) << 20;
+
     AddPlaylistUseCase(std::shared_ptr<PlaylistRepository> playlistRepository,
                        std::shared_ptr<ChannelRepository> channelRepository, std::shared_ptr<PlaylistParsing> parser,
                        std::shared_ptr<NetworkClient> networkClient);
@@ -44,19 +47,21 @@ public:
     /// handed back as directPlay, exactly as typed, without any request. With `progress` the
     /// download is streamed and reports fractions on the main thread; `onDownloaded` is called
     /// once after a successful download. A failure after the playlist row was written removes
-    /// the row again.
+    /// the row again. A cancelled token stops the download: platform::CancelledError, nothing saved.
     QCoro::Task<PlaylistAddResult> addPlaylist(QString name, QString urlText, ProgressCallback progress = {},
-                                               DownloadedCallback onDownloaded = {});
+                                               DownloadedCallback onDownloaded = {},
+                                               platform::CancellationToken cancellation = {});
     /// Saves M3U text picked from a file, with the link "file://".
     QCoro::Task<Playlist> addPlaylistFromText(QString name, QString text);
     /// Signs in, counts the live, movie and series categories and saves the account; the password
     /// goes to the keychain, never into the link. When the keychain refuses it, the row is removed
     /// again and the keychain's error is thrown.
-    QCoro::Task<Playlist> addXtreamPlaylist(QString name, XtreamStoredCredentials credentials);
+    QCoro::Task<Playlist> addXtreamPlaylist(QString name, XtreamStoredCredentials credentials,
+                                            platform::CancellationToken cancellation = {});
     /// Downloads an M3U playlist again and replaces its channels in one transaction, carrying
     /// favourite marks and play times over by address; recounts an Xtream Codes account's
     /// categories. On failure the stored channels stay as they were.
-    QCoro::Task<PlaylistRefreshResult> refreshPlaylist(Playlist playlist);
+    QCoro::Task<PlaylistRefreshResult> refreshPlaylist(Playlist playlist, platform::CancellationToken cancellation = {});
 
     // Shared with the rest of the program; the use case owns nothing else.
     std::shared_ptr<PlaylistRepository> playlistRepository;

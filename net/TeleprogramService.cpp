@@ -91,19 +91,21 @@ TeleprogramService::TeleprogramService(std::shared_ptr<NetworkClient> networkCli
 }
 
 QCoro::Task<TvProgram> TeleprogramService::loadProgram(QString url, ProgressCallback progress,
-                                                       DownloadedCallback downloaded, ByteCountCallback byteCount)
+                                                       DownloadedCallback downloaded, ByteCountCallback byteCount,
+                                                       platform::CancellationToken cancellation)
 {
     return load(std::move(url), CachePolicy::useCopies, std::move(progress), std::move(downloaded),
-                std::move(byteCount));
+                std::move(byteCount), std::move(cancellation));
 }
 
-QCoro::Task<TvProgram> TeleprogramService::reloadProgram(QString url)
+QCoro::Task<TvProgram> TeleprogramService::reloadProgram(QString url, platform::CancellationToken cancellation)
 {
-    return load(std::move(url), CachePolicy::reload, {}, {}, {});
+    return load(std::move(url), CachePolicy::reload, {}, {}, {}, std::move(cancellation));
 }
 
 QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy, ProgressCallback progress,
-                                                DownloadedCallback downloaded, ByteCountCallback byteCount)
+                                                DownloadedCallback downloaded, ByteCountCallback byteCount,
+                                                platform::CancellationToken cancellation)
 {
     net::writeConsoleLine(QStringLiteral("[EPG] Загрузка: ") + url);
     const double now = currentSeconds();
@@ -132,18 +134,21 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     QString text;
     try {
         QByteArray data;
+        const RequestOptions options{maximumGuideSize, cancellation};
         if (progress) {
-            data = co_await networkClient->streamData(address, progress, byteCount);
+            data = co_await networkClient->streamData(address, progress, byteCount, options);
         } else if (byteCount) {
-            data = co_await networkClient->streamData(address, [](double) {}, byteCount);
+            data = co_await networkClient->streamData(address, [](double) {}, byteCount, options);
         } else {
-            data = co_await networkClient->fetchData(address);
+            data = co_await networkClient->fetchData(address, options);
         }
         if (downloaded) {
             downloaded();
         }
         auto unpack = [this, url, data = std::move(data)] { return unpackedText(url, data); };
         text = co_await platform::runInBackground(std::move(unpack));
+    } catch (const platform::CancelledError&) {
+        throw; // the caller went: nothing to fall back to or to report
     } catch (...) {
         downloadError = std::current_exception();
     }

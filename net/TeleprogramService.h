@@ -41,6 +41,8 @@ public:
 
     /// Copies younger than this (in seconds) are fresh; a save time in the future counts as fresh.
     static constexpr double cacheLifetime = 86400;
+    /// The largest guide download; a longer one fails with DomainError::parsing.
+    static constexpr qint64 maximumGuideSize = qint64(1) << 30;
     /// Unpacked guides may not grow beyond this many bytes.
     static constexpr qint64 defaultInflateLimit = qint64(2) << 30;
 
@@ -53,13 +55,15 @@ public:
     /// callback the download is streamed; `downloaded` is called once the bytes are in, before
     /// unpacking. Throws DomainError::validation("Invalid epg url"), the network client's errors,
     /// DomainError::parsing for unpacking, decoding and parsing, unless an older copy answers.
+    /// A cancelled token aborts the download: platform::CancelledError, no fallback, no line.
     QCoro::Task<TvProgram> loadProgram(QString url, ProgressCallback progress = {},
-                                       DownloadedCallback downloaded = {}, ByteCountCallback byteCount = {});
+                                       DownloadedCallback downloaded = {}, ByteCountCallback byteCount = {},
+                                       platform::CancellationToken cancellation = {});
 
     /// Downloads, unpacks and parses the guide at `url` whatever the caches hold, and only then
     /// replaces its memory and disk copies. A failure throws as loadProgram does, without falling
     /// back to a copy, and leaves both copies as they were.
-    QCoro::Task<TvProgram> reloadProgram(QString url);
+    QCoro::Task<TvProgram> reloadProgram(QString url, platform::CancellationToken cancellation = {});
 
     /// Forgets the memory copy of exactly `url` and deletes its cache file. Never fails.
     void invalidateProgram(const QString& url);
@@ -96,7 +100,8 @@ private:
     enum class CachePolicy { useCopies, reload };
 
     QCoro::Task<TvProgram> load(QString url, CachePolicy policy, ProgressCallback progress,
-                                DownloadedCallback downloaded, ByteCountCallback byteCount);
+                                DownloadedCallback downloaded, ByteCountCallback byteCount,
+                                platform::CancellationToken cancellation);
     /// The memory copy of `url`, which counts as a use.
     std::optional<CachedEPG> memoryCopy(const QString& url);
     QCoro::Task<std::optional<std::pair<TvProgram, double>>> readDiskCacheInBackground(QString url) const;

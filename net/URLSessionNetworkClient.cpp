@@ -15,9 +15,18 @@
 #include <QPointer>
 #include <QThread>
 
+#include <QFile>
+#include <QFileInfo>
+
 #include <algorithm>
+#include <cerrno>
 #include <coroutine>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const URLSessionNetworkClient::userAgent =
     "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15 (KHTML, like Gecko) "
@@ -25,16 +34,41 @@ const char* const URLSessionNetworkClient::userAgent =
 
 namespace {
 
-// An announced length reserves at most this much up front; the rest grows as bytes arrive, so a
-// server that announces a terabyte cannot exhaust memory before sending anything.
-constexpr qint64 maximumReservation = 64 * 1024 * 1024;
-
 constexpr const char* redirectRefusedProperty = "vexaRedirectRefused";
+
+// The access manager and its replies belong to the main thread: a call from anywhere else fails
+// loudly instead of touching them (in every build, not only with assertions on).
+void requireMainThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (application == nullptr || QThread::currentThread() != application->thread()) {
+        throw NetworkError(QNetworkReply::UnknownNetworkError,
+                           QStringLiteral("The network client was called off the main thread"));
+    }
+}
+
+/// "512 MiB" for the usual limits, bytes for any other.
+QString sizeText(qint64 bytes)
+{
+    constexpr qint64 mebibyte = qint64(1) << 20;
+    if (bytes >= (mebibyte << 10) && bytes % (mebibyte << 10) == 0) {
+        return QStringLiteral("%1 GiB").arg(bytes / (mebibyte << 10));
+    }
+    if (bytes >= mebibyte && bytes % mebibyte == 0) {
+        return QStringLiteral("%1 MiB").arg(bytes / mebibyte);
+    }
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+[[noreturn]] void throwTooLarge(qint64 limit)
+{
+    throw DomainError::parsing(QStringLiteral("Response is larger than %1").arg(sizeText(limit)));
+}
 
 // The program's one access manager, parented to the application so that it lives as long.
 QNetworkAccessManager& sharedAccessManager()
 {
-    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
+    requireMainThread();
     static QPointer<QNetworkAccessManager> manager;
     if (!manager) {
         manager = new QNetworkAccessManager(QCoreApplication::instance());
@@ -190,6 +224,63 @@ QCoro::Task<std::optional<QString>> decodeInBackground(QByteArray body)
     co_return co_await platform::runInBackground(std::move(decode));
 }
 
+/// Aborts `reply` on the next turn of its thread's loop once `cancellation` is cancelled. The
+/// abort is posted, never run inside cancel(): it resumes the awaiting coroutine.
+platform::CancellationToken::Subscription abortWhenCancelled(const platform::CancellationToken& cancellation,
+                                                             QNetworkReply* reply)
+{
+    // The subscription is dropped before the reply is deleted, and a posted call to a deleted
+    // reply is dropped by Qt.
+    return cancellation.subscribe(
+        [reply] { QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection); });
+}
+
+[[noreturn]] void throwFileError(int code, const QString& path, int error)
+{
+    throw NetworkError(code, QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+}
+
+/// The bytes of a regular file of at most `limit` bytes. Blocking: runs on the pool.
+QByteArray readRegularFile(const QString& path, qint64 limit)
+{
+    // Not blocking: opening a FIFO would otherwise wait for a writer.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        const int error = errno;
+        throwFileError(error == ENOENT ? QNetworkReply::ContentNotFoundError : QNetworkReply::ContentAccessDenied,
+                       path, error);
+    }
+    struct Closer {
+        int descriptor;
+        ~Closer() { ::close(descriptor); }
+    } closer{descriptor};
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        throwFileError(QNetworkReply::ContentAccessDenied, path, errno);
+    }
+    // Devices and FIFOs can be endless (a guide address of file:///dev/zero).
+    if (!S_ISREG(status.st_mode)) {
+        throw NetworkError(QNetworkReply::ContentOperationNotPermittedError,
+                           QStringLiteral("Cannot read %1: not a regular file").arg(path));
+    }
+    if (status.st_size > limit) {
+        throwTooLarge(limit);
+    }
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+        throwFileError(QNetworkReply::ContentAccessDenied, path, EIO);
+    }
+    // One byte more than allowed tells a file that grew past the limit since the check.
+    QByteArray bytes = file.read(limit + 1);
+    if (file.error() != QFileDevice::NoError) {
+        throwFileError(QNetworkReply::ContentAccessDenied, path, EIO);
+    }
+    if (bytes.size() > limit) {
+        throwTooLarge(limit);
+    }
+    return bytes;
+}
+
 } // namespace
 
 URLSessionNetworkClient::URLSessionNetworkClient(std::chrono::milliseconds transferTimeout)
@@ -197,11 +288,23 @@ URLSessionNetworkClient::URLSessionNetworkClient(std::chrono::milliseconds trans
 {
 }
 
-QCoro::Task<bool> URLSessionNetworkClient::isReachable(QUrl url)
+QCoro::Task<bool> URLSessionNetworkClient::isReachable(QUrl url, RequestOptions options)
 {
+    requireMainThread();
+    options.cancellation.throwIfCancelled();
     requireSupportedScheme(url);
+    if (url.isLocalFile()) {
+        // Not HTTP: never reachable. Not opened either, so a FIFO cannot hold the loop.
+        const QString path = url.toLocalFile();
+        if (!QFileInfo::exists(path)) {
+            throwFileError(QNetworkReply::ContentNotFoundError, path, ENOENT);
+        }
+        co_return false;
+    }
     ReplyPointer reply = send(url, true, transferTimeout_);
+    const auto subscription = abortWhenCancelled(options.cancellation, reply.get());
     co_await reply.get();
+    options.cancellation.throwIfCancelled();
     throwIfRedirectFailed(*reply, url);
     if (const std::optional<int> status = httpStatus(*reply)) {
         co_return isSuccess(*status);
@@ -210,21 +313,12 @@ QCoro::Task<bool> URLSessionNetworkClient::isReachable(QUrl url)
     co_return false;
 }
 
-QCoro::Task<QByteArray> URLSessionNetworkClient::fetchBody(QUrl url)
+QCoro::Task<QString> URLSessionNetworkClient::fetchText(QUrl url, RequestOptions options)
 {
-    requireSupportedScheme(url);
-    ReplyPointer reply = send(url, false, transferTimeout_);
-    co_await reply.get();
-    checkStatus(*reply, url, true);
-    throwIfFailed(*reply, url);
-    co_return reply->readAll();
-}
-
-QCoro::Task<QString> URLSessionNetworkClient::fetchText(QUrl url)
-{
-    QByteArray body = co_await fetchBody(url);
+    QByteArray body = co_await receiveBody(url, options, Reports::none, {}, {});
     const qsizetype size = body.size();
     std::optional<QString> text = co_await decodeInBackground(std::move(body));
+    options.cancellation.throwIfCancelled();
     if (!text) {
         net::writeConsoleLine(QStringLiteral("[EPG] URL: %1 — ошибка: ответ не в UTF-8, размер %2 байт")
                                   .arg(consoleAddress(url))
@@ -234,36 +328,61 @@ QCoro::Task<QString> URLSessionNetworkClient::fetchText(QUrl url)
     co_return std::move(*text);
 }
 
-QCoro::Task<QByteArray> URLSessionNetworkClient::fetchData(QUrl url)
+QCoro::Task<QByteArray> URLSessionNetworkClient::fetchData(QUrl url, RequestOptions options)
 {
-    co_return co_await fetchBody(url);
+    co_return co_await receiveBody(url, std::move(options), Reports::none, {}, {});
 }
 
-QCoro::Task<QByteArray> URLSessionNetworkClient::streamBody(QUrl url, Reports reports, ProgressCallback progress,
-                                                            ByteCountCallback byteCount)
+QCoro::Task<QByteArray> URLSessionNetworkClient::receiveBody(QUrl url, RequestOptions options, Reports reports,
+                                                             ProgressCallback progress, ByteCountCallback byteCount)
 {
+    requireMainThread();
+    options.cancellation.throwIfCancelled();
     requireSupportedScheme(url);
+    const ByteCountCallback counted = reports == Reports::data ? byteCount : ByteCountCallback();
+    if (url.isLocalFile()) {
+        auto read = [path = url.toLocalFile(), limit = options.maximumBodySize] { return readRegularFile(path, limit); };
+        QByteArray body = co_await platform::runInBackground(std::move(read));
+        options.cancellation.throwIfCancelled();
+        net::DownloadProgress counter(std::nullopt, reports == Reports::none ? ProgressCallback() : progress, counted);
+        counter.received(body.size());
+        if (reports == Reports::data) {
+            counter.finishData(body.size());
+        }
+        co_return body;
+    }
+
     ReplyPointer reply = send(url, false, transferTimeout_);
+    // Unread bytes stay in the socket rather than in Qt's memory: the server waits for us.
+    reply->setReadBufferSize(readBufferSize);
+    const auto subscription = abortWhenCancelled(options.cancellation, reply.get());
     QByteArray body;
     std::optional<net::DownloadProgress> counter;
     for (;;) {
+        options.cancellation.throwIfCancelled();
         const bool finished = reply->isFinished();
         if (!counter && (finished || reply->bytesAvailable() > 0)) {
             // The head has arrived (or the request failed without one).
-            checkStatus(*reply, url, false);
+            checkStatus(*reply, url, reports == Reports::none);
             std::optional<qint64> length;
             if (httpStatus(*reply)) {
                 length = net::expectedContentLength(reply->rawHeader("Content-Length"));
             }
-            counter.emplace(length, progress, reports == Reports::data ? byteCount : ByteCountCallback());
+            if (length && *length > options.maximumBodySize) {
+                throwTooLarge(options.maximumBodySize);
+            }
+            counter.emplace(length, reports == Reports::none ? ProgressCallback() : progress, counted);
             if (counter->isLengthKnown()) {
-                body.reserve(qsizetype(std::min(*length, maximumReservation)));
+                body.reserve(qsizetype(*length));
             }
         }
         if (finished) {
             throwIfFailed(*reply, url);
         }
-        if (reply->bytesAvailable() > 0) {
+        if (const qint64 available = reply->bytesAvailable(); available > 0) {
+            if (body.size() + available > options.maximumBodySize) {
+                throwTooLarge(options.maximumBodySize);
+            }
             body.append(reply->readAll());
             counter->received(body.size());
         }
@@ -278,10 +397,11 @@ QCoro::Task<QByteArray> URLSessionNetworkClient::streamBody(QUrl url, Reports re
     co_return body;
 }
 
-QCoro::Task<QString> URLSessionNetworkClient::streamText(QUrl url, ProgressCallback progress)
+QCoro::Task<QString> URLSessionNetworkClient::streamText(QUrl url, ProgressCallback progress, RequestOptions options)
 {
-    QByteArray body = co_await streamBody(url, Reports::text, progress, {});
+    QByteArray body = co_await receiveBody(url, options, Reports::text, progress, {});
     std::optional<QString> text = co_await decodeInBackground(std::move(body));
+    options.cancellation.throwIfCancelled();
     if (!text) {
         throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
     }
@@ -292,7 +412,7 @@ QCoro::Task<QString> URLSessionNetworkClient::streamText(QUrl url, ProgressCallb
 }
 
 QCoro::Task<QByteArray> URLSessionNetworkClient::streamData(QUrl url, ProgressCallback progress,
-                                                            ByteCountCallback byteCount)
+                                                            ByteCountCallback byteCount, RequestOptions options)
 {
-    co_return co_await streamBody(url, Reports::data, std::move(progress), std::move(byteCount));
+    co_return co_await receiveBody(url, std::move(options), Reports::data, std::move(progress), std::move(byteCount));
 }

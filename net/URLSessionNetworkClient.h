@@ -5,9 +5,13 @@
 // awaiting coroutine resumes there and the callbacks run there, between received chunks. The
 // loop is never blocked: replies are awaited, text decoding runs on the pool.
 //
-// Addresses: http and https; "file://" addresses are read as files (not HTTP: no status, no
-// expected length). Redirects are followed only to http and https. Any other scheme, a refused
+// Addresses: http and https; "file://" addresses name regular files only, read on the pool under
+// the same size limit (not HTTP: no status, no expected length); a device, a FIFO or a folder
+// throws NetworkError. Redirects are followed only to http and https. Any other scheme, a refused
 // redirect and every transport failure throw NetworkError.
+//
+// Memory: bodies are read as they arrive, Qt buffering at most readBufferSize of them; a body
+// with a known length is received into one buffer of that length.
 
 #include "core/NetworkClient.h"
 
@@ -21,19 +25,23 @@ public:
     /// `transferTimeout`: how long a request may go without receiving a byte before it fails.
     explicit URLSessionNetworkClient(std::chrono::milliseconds transferTimeout = std::chrono::seconds(60));
 
-    QCoro::Task<bool> isReachable(QUrl url) override;
+    /// How much of a body Qt may hold that the client has not read yet.
+    static constexpr qint64 readBufferSize = qint64(1) << 20;
+
+    /// A file address answers false without being opened; a missing file throws NetworkError.
+    QCoro::Task<bool> isReachable(QUrl url, RequestOptions options = {}) override;
     /// Writes a "[EPG] URL: " line before a status or decoding failure.
-    QCoro::Task<QString> fetchText(QUrl url) override;
+    QCoro::Task<QString> fetchText(QUrl url, RequestOptions options = {}) override;
     /// Writes a "[EPG] URL: " line before a status failure.
-    QCoro::Task<QByteArray> fetchData(QUrl url) override;
-    QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress) override;
-    QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount) override;
+    QCoro::Task<QByteArray> fetchData(QUrl url, RequestOptions options = {}) override;
+    QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress, RequestOptions options = {}) override;
+    QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount,
+                                       RequestOptions options = {}) override;
 
 private:
-    enum class Reports { text, data };
-    QCoro::Task<QByteArray> fetchBody(QUrl url);
-    QCoro::Task<QByteArray> streamBody(QUrl url, Reports reports, ProgressCallback progress,
-                                       ByteCountCallback byteCount);
+    enum class Reports { none, text, data };
+    QCoro::Task<QByteArray> receiveBody(QUrl url, RequestOptions options, Reports reports, ProgressCallback progress,
+                                        ByteCountCallback byteCount);
 
     std::chrono::milliseconds transferTimeout_;
 };

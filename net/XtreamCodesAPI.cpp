@@ -102,11 +102,17 @@ QList<std::pair<QString, QString>> actionItems(const char* action, const char* i
     return {{QStringLiteral("action"), QString::fromLatin1(action)}, {QString::fromLatin1(idName), id}};
 }
 
+RequestOptions answerOptions(platform::CancellationToken cancellation)
+{
+    return RequestOptions{maximumAnswerSize, std::move(cancellation)};
+}
+
 template <typename Decode>
-auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode decode)
+auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode decode,
+                    platform::CancellationToken cancellation)
     -> QCoro::Task<std::invoke_result_t<Decode&, const QByteArray&>>
 {
-    const QByteArray body = co_await client->fetchData(url);
+    const QByteArray body = co_await client->fetchData(url, answerOptions(std::move(cancellation)));
     // Named: GCC 12 destroys a capturing lambda temporary inside a co_await expression twice.
     auto decodeBody = [body, decode] { return decode(body); };
     co_return co_await platform::runInBackground(std::move(decodeBody));
@@ -182,64 +188,64 @@ QUrl requestURL(const XtreamStoredCredentials& credentials, const QList<std::pai
     return url;
 }
 
-QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials)
+QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials, platform::CancellationToken cancellation)
 {
     const QUrl url = requestURL(credentials, {});
-    const QByteArray body = co_await client->fetchData(url);
+    const QByteArray body = co_await client->fetchData(url, answerOptions(std::move(cancellation)));
     auto check = [body] { checkLoginAnswer(body); };
     co_await platform::runInBackground(std::move(check));
 }
 
 QCoro::Task<QList<XtreamCategoryItem>> fetchLiveCategories(std::shared_ptr<NetworkClient> client,
-                                                           XtreamStoredCredentials credentials)
+                                                           XtreamStoredCredentials credentials, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_live_categories")),
-                          decodeCategories);
+                          decodeCategories, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamCategoryItem>> fetchVodCategories(std::shared_ptr<NetworkClient> client,
-                                                          XtreamStoredCredentials credentials)
+                                                          XtreamStoredCredentials credentials, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_vod_categories")),
-                          decodeCategories);
+                          decodeCategories, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamCategoryItem>> fetchSeriesCategories(std::shared_ptr<NetworkClient> client,
-                                                             XtreamStoredCredentials credentials)
+                                                             XtreamStoredCredentials credentials, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client), requestURL(credentials, actionItems("get_series_categories")),
-                          decodeCategories);
+                          decodeCategories, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamStreamItem>> fetchLiveStreams(std::shared_ptr<NetworkClient> client,
-                                                      XtreamStoredCredentials credentials, QString categoryId)
+                                                      XtreamStoredCredentials credentials, QString categoryId, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client),
                           requestURL(credentials, actionItems("get_live_streams", "category_id", categoryId)),
-                          decodeLiveStreams);
+                          decodeLiveStreams, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamStreamItem>> fetchVodStreams(std::shared_ptr<NetworkClient> client,
-                                                     XtreamStoredCredentials credentials, QString categoryId)
+                                                     XtreamStoredCredentials credentials, QString categoryId, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client),
                           requestURL(credentials, actionItems("get_vod_streams", "category_id", categoryId)),
-                          decodeVodStreams);
+                          decodeVodStreams, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamSeriesItem>> fetchSeries(std::shared_ptr<NetworkClient> client,
-                                                 XtreamStoredCredentials credentials, QString categoryId)
+                                                 XtreamStoredCredentials credentials, QString categoryId, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client),
-                          requestURL(credentials, actionItems("get_series", "category_id", categoryId)), decodeSeries);
+                          requestURL(credentials, actionItems("get_series", "category_id", categoryId)), decodeSeries, std::move(cancellation));
 }
 
 QCoro::Task<QList<XtreamEpisodeItem>> fetchSeriesInfo(std::shared_ptr<NetworkClient> client,
-                                                      XtreamStoredCredentials credentials, QString seriesId)
+                                                      XtreamStoredCredentials credentials, QString seriesId, platform::CancellationToken cancellation)
 {
     co_return co_await fetchAndDecode(std::move(client),
                           requestURL(credentials, actionItems("get_series_info", "series_id", seriesId)),
-                          decodeSeriesInfo);
+                          decodeSeriesInfo, std::move(cancellation));
 }
 
 } // namespace XtreamCodesAPI

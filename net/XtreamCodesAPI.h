@@ -1,9 +1,10 @@
 #pragma once
 // The client of the Xtream Codes server API: stateless operations, no instances.
 //
-// Requests: one GET to "<server>/player_api.php" through NetworkClient::fetchData each. Call them
-// where the client may be called (the main thread); the JSON is decoded on the shared pool and the
-// awaiting coroutine resumes on the caller's thread. The task keeps the client alive.
+// Requests: one GET to "<server>/player_api.php" through NetworkClient::fetchData each, of at most
+// maximumAnswerSize bytes. Call them where the client may be called (the main thread); the JSON is
+// decoded on the shared pool and the awaiting coroutine resumes on the caller's thread. The task
+// keeps the client alive. A cancelled token aborts the request: platform::CancelledError.
 // Failures, in this order: DomainError::validation while building the address (before any
 // traffic), the client's own errors unchanged, DomainError::network with the server's error text,
 // JSONReadError for a body that is no JSON array or object, DomainError::parsing for a wrong shape.
@@ -47,24 +48,35 @@ QString streamURL(const XtreamStoredCredentials& credentials, const QString& seg
 
 // ---- Requests
 
+/// The largest answer a request reads; a longer one fails with DomainError::parsing.
+inline constexpr qint64 maximumAnswerSize = qint64(256) << 20;
+
 /// Returns when the account may sign in. Fails with "Xtream: invalid login response",
 /// "Xtream: auth failed" or "Xtream: account disabled" (DomainError::network) besides the above.
-QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials);
+QCoro::Task<void> login(std::shared_ptr<NetworkClient> client, XtreamStoredCredentials credentials,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamCategoryItem>> fetchLiveCategories(std::shared_ptr<NetworkClient> client,
-                                                           XtreamStoredCredentials credentials);
+                                                           XtreamStoredCredentials credentials,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamCategoryItem>> fetchVodCategories(std::shared_ptr<NetworkClient> client,
-                                                          XtreamStoredCredentials credentials);
+                                                          XtreamStoredCredentials credentials,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamCategoryItem>> fetchSeriesCategories(std::shared_ptr<NetworkClient> client,
-                                                             XtreamStoredCredentials credentials);
+                                                             XtreamStoredCredentials credentials,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamStreamItem>> fetchLiveStreams(std::shared_ptr<NetworkClient> client,
-                                                      XtreamStoredCredentials credentials, QString categoryId);
+                                                      XtreamStoredCredentials credentials, QString categoryId,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamStreamItem>> fetchVodStreams(std::shared_ptr<NetworkClient> client,
-                                                     XtreamStoredCredentials credentials, QString categoryId);
+                                                     XtreamStoredCredentials credentials, QString categoryId,
+    platform::CancellationToken cancellation = {});
 QCoro::Task<QList<XtreamSeriesItem>> fetchSeries(std::shared_ptr<NetworkClient> client,
-                                                 XtreamStoredCredentials credentials, QString categoryId);
+                                                 XtreamStoredCredentials credentials, QString categoryId,
+    platform::CancellationToken cancellation = {});
 /// The episodes of every season in one list; an answer without episodes gives an empty list.
 QCoro::Task<QList<XtreamEpisodeItem>> fetchSeriesInfo(std::shared_ptr<NetworkClient> client,
-                                                      XtreamStoredCredentials credentials, QString seriesId);
+                                                      XtreamStoredCredentials credentials, QString seriesId,
+    platform::CancellationToken cancellation = {});
 
 // ---- The pure steps of the requests
 

@@ -66,6 +66,37 @@ private:
     QObject* anchor = nullptr;
 };
 
+// The first outage of the run, kept for the rest of it.
+class Outage {
+public:
+    static Outage& instance()
+    {
+        static Outage outage;
+        return outage;
+    }
+    void throwIfKnown()
+    {
+        std::lock_guard guard(mutex);
+        if (message) {
+            throw KeychainError(*message);
+        }
+    }
+    [[noreturn]] void record(const QString& reason)
+    {
+        {
+            std::lock_guard guard(mutex);
+            if (!message) {
+                message = reason;
+            }
+        }
+        throw KeychainError(reason);
+    }
+
+private:
+    std::mutex mutex;
+    std::optional<QString> message; // guarded by mutex
+};
+
 enum class Operation { read, write, remove };
 
 QString failureMessage(const Outcome& outcome)
@@ -83,6 +114,7 @@ QString failureMessage(const Outcome& outcome)
 std::shared_ptr<Outcome> runJob(Operation operation, const QString& key, const QString& password,
                                 std::chrono::milliseconds timeLimit)
 {
+    Outage::instance().throwIfKnown();
     auto outcome = std::make_shared<Outcome>();
     QMetaObject::invokeMethod(
         KeychainThread::instance().context(),
@@ -122,10 +154,18 @@ std::shared_ptr<Outcome> runJob(Operation operation, const QString& key, const Q
 
     std::unique_lock lock(outcome->mutex);
     if (!outcome->finished.wait_for(lock, timeLimit, [&] { return outcome->isFinished; })) {
-        throw KeychainError(QStringLiteral("Keychain timed out after %1 ms (is the keyring locked?)")
-                                .arg(timeLimit.count()));
+        Outage::instance().record(
+            QStringLiteral("Keychain timed out after %1 ms (is the keyring locked?)").arg(timeLimit.count()));
     }
     return outcome;
+}
+
+[[noreturn]] void throwFailure(const Outcome& outcome)
+{
+    if (outcome.error == QKeychain::NoBackendAvailable) {
+        Outage::instance().record(failureMessage(outcome));
+    }
+    throw KeychainError(failureMessage(outcome));
 }
 
 } // namespace
@@ -135,7 +175,7 @@ void setInternetPassword(const QString& server, const QString& account, const QS
 {
     const auto outcome = runJob(Operation::write, entryKey(server, account), password, timeLimit);
     if (outcome->error != QKeychain::NoError) {
-        throw KeychainError(failureMessage(*outcome));
+        throwFailure(*outcome);
     }
 }
 
@@ -147,7 +187,7 @@ std::optional<QString> internetPassword(const QString& server, const QString& ac
         return std::nullopt;
     }
     if (outcome->error != QKeychain::NoError) {
-        throw KeychainError(failureMessage(*outcome));
+        throwFailure(*outcome);
     }
     return outcome->password;
 }
@@ -156,7 +196,7 @@ void deleteInternetPassword(const QString& server, const QString& account, std::
 {
     const auto outcome = runJob(Operation::remove, entryKey(server, account), QString(), timeLimit);
     if (outcome->error != QKeychain::NoError && outcome->error != QKeychain::EntryNotFound) {
-        throw KeychainError(failureMessage(*outcome));
+        throwFailure(*outcome);
     }
 }
 

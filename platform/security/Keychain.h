@@ -5,6 +5,8 @@
 // work itself runs on one keychain thread of our own with its own event loop, so callers need no
 // event loop. No plaintext fallback: without a reachable Secret Service every call throws
 // KeychainError with a message that says so. Passwords never appear in messages or logs.
+// Outage: once a call found no Secret Service or ran out of time (a locked keyring waits for an
+// unlock that never comes), every later call of the run throws that same KeychainError at once.
 // Entries: service "Vexa internet passwords", key the JSON array [server, account].
 
 #include <QString>

@@ -3,6 +3,9 @@
 #include "AdMediationFeed.h"
 #include "platform/foundation/WebAddress.h"
 
+#include <QBuffer>
+#include <QFutureWatcher>
+#include <QImageReader>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,25 +13,58 @@
 #include <QPointer>
 #include <QUrlQuery>
 
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <chrono>
+#include <memory>
+#include <utility>
 
 namespace platform::services {
 
 namespace {
 
 constexpr std::chrono::seconds requestTimeout{30};
+/// What a request has received so far, read as it arrives.
+struct Answer {
+    QByteArray body;
+    bool tooLarge = false;
+};
 
-QNetworkReply* get(QNetworkAccessManager& network, const QUrl& url)
+/// Announced or received, an answer longer than maximumAnswerSize stops: the rest is never read.
+std::shared_ptr<Answer> get(QNetworkAccessManager& network, const QUrl& url, QNetworkReply*& reply)
 {
     QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(std::chrono::milliseconds(requestTimeout).count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    return network.get(request);
+    // Unpacked answers only: the limit then counts what arrives, and nothing packed can grow past it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    QNetworkReply* sent = network.get(request);
+    auto answer = std::make_shared<Answer>();
+    auto collect = [sent, answer] {
+        if (answer->tooLarge) {
+            return;
+        }
+        const qint64 announced = sent->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+        answer->body += sent->readAll();
+        if (announced > maximumAnswerSize || answer->body.size() > maximumAnswerSize) {
+            answer->tooLarge = true;
+            answer->body.clear();
+            sent->abort();
+        }
+    };
+    QObject::connect(sent, &QNetworkReply::metaDataChanged, sent, collect);
+    QObject::connect(sent, &QNetworkReply::readyRead, sent, collect);
+    QObject::connect(sent, &QNetworkReply::finished, sent, collect);
+    reply = sent;
+    return answer;
 }
 
-// The body of a finished reply, or an error text.
-QString replyError(QNetworkReply* reply)
+// The error text of a finished reply; empty when its body can be used.
+QString replyError(QNetworkReply* reply, const Answer& answer)
 {
+    if (answer.tooLarge) {
+        return QStringLiteral("The ad answer is larger than %1 MiB").arg(maximumAnswerSize >> 20);
+    }
     if (reply->error() != QNetworkReply::NoError) {
         return reply->errorString();
     }
@@ -37,6 +73,20 @@ QString replyError(QNetworkReply* reply)
         return QStringLiteral("The ad feed answered with status %1").arg(status);
     }
     return {};
+}
+
+/// Blocking: runs on the pool.
+QImage decodedImage(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > maximumImageSize.width() || size.height() > maximumImageSize.height())) {
+        reader.setScaledSize(size.scaled(maximumImageSize, Qt::KeepAspectRatio));
+    }
+    return reader.read();
 }
 
 } // namespace
@@ -55,11 +105,12 @@ void fetchAdFeed(QNetworkAccessManager& network, const AdMediationConfiguration&
     query.addQueryItem(QStringLiteral("account"), configuration.accountId);
     query.addQueryItem(QStringLiteral("format"), format);
     url.setQuery(query);
-    QNetworkReply* reply = get(network, url);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+    QNetworkReply* reply = nullptr;
+    const std::shared_ptr<Answer> answer = get(network, url, reply);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, answer, done = std::move(done)] {
         reply->deleteLater();
-        const QString error = replyError(reply);
-        done(error.isEmpty() ? reply->readAll() : QByteArray(), error);
+        const QString error = replyError(reply, *answer);
+        done(error.isEmpty() ? std::exchange(answer->body, {}) : QByteArray(), error);
     });
 }
 
@@ -69,10 +120,21 @@ void fetchAdImage(QNetworkAccessManager& network, const QUrl& url, QObject* cont
     if (!isWebAddress(url)) {
         return;
     }
-    QNetworkReply* reply = get(network, url);
-    QObject::connect(reply, &QNetworkReply::finished, context, [reply, done = std::move(done)] {
+    QNetworkReply* reply = nullptr;
+    const std::shared_ptr<Answer> answer = get(network, url, reply);
+    QObject::connect(reply, &QNetworkReply::finished, context, [reply, answer, context, done = std::move(done)] {
         reply->deleteLater();
-        done(replyError(reply).isEmpty() ? QImage::fromData(reply->readAll()) : QImage());
+        if (!replyError(reply, *answer).isEmpty()) {
+            done(QImage());
+            return;
+        }
+        // Owned by the context: when it goes first, the decoded image is dropped unseen.
+        auto* watcher = new QFutureWatcher<QImage>(context);
+        QObject::connect(watcher, &QFutureWatcher<QImage>::finished, watcher, [watcher, done] {
+            watcher->deleteLater();
+            done(watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(), decodedImage, std::exchange(answer->body, {})));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "FakeXtreamServer.h"
 #include "StoredLibrary.h"
 
+#include "tests/support/LoopbackServer.h"
+
 #include <QStringList>
 
 namespace {
@@ -116,6 +118,29 @@ TEST_F(AddPlaylist, MarkupAndJsonAnswersAreNoPlaylists)
     }
     EXPECT_TRUE(playlists().isEmpty());
     EXPECT_TRUE(allChannels().isEmpty());
+}
+
+TEST_F(AddPlaylist, PlaylistBeyondItsSizeLimitFailsAndSavesNothing)
+{
+    LoopbackServer large;
+    large.serveAnnouncedLength("/large.m3u", size_t(AddPlaylistUseCase::maximumPlaylistSize) + 1);
+    large.start();
+    const QString address = large.url(QStringLiteral("/large.m3u")).toString();
+    const DomainError tooLarge = DomainError::parsing(QStringLiteral("Response is larger than 512 MiB"));
+    EXPECT_EQ(domainErrorOf(useCase.addPlaylist(QStringLiteral("x"), address)), tooLarge);
+    EXPECT_EQ(domainErrorOf(useCase.addPlaylist(QStringLiteral("x"), address, [](double) {})), tooLarge);
+    EXPECT_TRUE(playlists().isEmpty());
+}
+
+TEST_F(AddPlaylist, CancelledAddSavesNothing)
+{
+    server.servePlaylist("/list.m3u", m3uText(5));
+    platform::CancellationSource source;
+    source.cancel();
+    EXPECT_THROW(platform::waitForTask(useCase.addPlaylist(QStringLiteral("x"), address("/list.m3u"), {}, {}, source.token())),
+                 platform::CancelledError);
+    EXPECT_EQ(server.requestCount("GET /list.m3u"), 0);
+    EXPECT_TRUE(playlists().isEmpty());
 }
 
 TEST_F(AddPlaylist, FailedChannelInsertLeavesNoPlaylistRow)

@@ -7,12 +7,16 @@
 
 #include <QFile>
 #include <QNetworkReply>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 
@@ -88,6 +92,22 @@ protected:
                                          return sink.write("0123456789", 10);
                                      });
         });
+        s.Get("/endless", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](size_t, httplib::DataSink& sink) {
+                static const std::string piece(65536, 'e');
+                return !stopping.load() && sink.write(piece.data(), piece.size());
+            });
+        });
+        s.Get("/counted", [this](const httplib::Request&, httplib::Response& res) {
+            constexpr size_t size = size_t(64) << 20;
+            res.set_content_provider(size, "application/octet-stream", [this](size_t offset, size_t, httplib::DataSink& sink) {
+                static const std::string piece(65536, 'c');
+                const size_t n = std::min(piece.size(), size - offset);
+                const bool written = sink.write(piece.data(), n);
+                countedBytesSent += qint64(n);
+                return written;
+            });
+        });
         s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
             res.set_content_provider(10000, "text/plain", [](size_t offset, size_t, httplib::DataSink& sink) {
                 if (offset >= 5000) {
@@ -137,6 +157,7 @@ protected:
     }
 
     std::atomic<bool> stopping{false};
+    std::atomic<qint64> countedBytesSent{0};
     LoopbackServer server;
     URLSessionNetworkClient client;
 };
@@ -300,13 +321,91 @@ TEST_F(NetworkClientTest, UnknownLengthCountsBytesForDataAndReportsOnlyTheEndFor
     EXPECT_EQ(fractions, std::vector<double>{1.0});
 }
 
-TEST_F(NetworkClientTest, HugeAnnouncedLengthDoesNotReserveItAll)
+TEST_F(NetworkClientTest, AnnouncedLengthBeyondTheLimitFailsBeforeTheBody)
 {
     std::vector<double> fractions;
-    const NetworkError error =
-        networkErrorOf(client.streamData(server.url("/huge"), [&](double f) { fractions.push_back(f); }, {}));
-    EXPECT_NE(error.code(), 0);
+    const DomainError tooLarge = DomainError::parsing(QStringLiteral("Response is larger than 256 MiB"));
+    EXPECT_EQ(domainErrorOf(client.streamData(server.url("/huge"), [&](double f) { fractions.push_back(f); }, {})),
+              tooLarge);
+    EXPECT_EQ(domainErrorOf(client.fetchData(server.url("/huge"))), tooLarge);
     EXPECT_TRUE(fractions.empty());
+}
+
+TEST_F(NetworkClientTest, EndlessBodyStopsAtTheLimit)
+{
+    const RequestOptions small{qint64(1) << 20, {}};
+    const DomainError tooLarge = DomainError::parsing(QStringLiteral("Response is larger than 1 MiB"));
+    EXPECT_EQ(domainErrorOf(client.fetchData(server.url("/endless"), small)), tooLarge);
+    EXPECT_EQ(domainErrorOf(client.fetchText(server.url("/endless"), small)), tooLarge);
+    EXPECT_EQ(domainErrorOf(client.streamText(server.url("/endless"), {}, small)), tooLarge);
+    std::vector<qint64> counts;
+    EXPECT_EQ(domainErrorOf(client.streamData(server.url("/endless"), {}, [&](qint64 n) { counts.push_back(n); }, small)),
+              tooLarge);
+    ASSERT_FALSE(counts.empty());
+    EXPECT_LE(counts.back(), small.maximumBodySize);
+    // A body of exactly the limit is accepted.
+    EXPECT_EQ(wait(client.fetchData(server.url("/sized?size=1048576"), small)).size(), 1048576);
+}
+
+TEST_F(NetworkClientTest, ClientThatStopsReadingHoldsTheServerBack)
+{
+    // While the client is busy, Qt may buffer only a little of the body: the rest waits in the
+    // sockets and the server cannot send it.
+    std::optional<qint64> sentWhileBusy;
+    wait(client.streamData(server.url("/counted"),
+                           [&](double) {
+                               if (!sentWhileBusy) {
+                                   std::this_thread::sleep_for(1s);
+                                   sentWhileBusy = countedBytesSent.load();
+                               }
+                           },
+                           {}));
+    ASSERT_TRUE(sentWhileBusy);
+    EXPECT_LT(*sentWhileBusy, qint64(32) << 20);
+}
+
+TEST_F(NetworkClientTest, CancelledRequestEndsAtOnceWithACancellation)
+{
+    using Clock = std::chrono::steady_clock;
+    platform::CancellationSource source;
+    QTimer::singleShot(100ms, [&] { source.cancel(); });
+    const Clock::time_point start = Clock::now();
+    EXPECT_THROW(wait(client.streamData(server.url("/stall"), {}, {}, RequestOptions{qint64(1) << 20, source.token()})),
+                 platform::CancelledError);
+    EXPECT_LT(Clock::now() - start, 5s);
+
+    // A token cancelled before the call sends nothing.
+    EXPECT_THROW(wait(client.fetchText(server.url("/stall"), RequestOptions{qint64(1) << 20, source.token()})),
+                 platform::CancelledError);
+    EXPECT_THROW(wait(client.isReachable(server.url("/head-ok"), RequestOptions{qint64(1) << 20, source.token()})),
+                 platform::CancelledError);
+}
+
+TEST_F(NetworkClientTest, OwnerThatGoesTakesItsRequestWithIt)
+{
+    auto owner = std::make_unique<platform::CancellationSource>();
+    RequestOptions options;
+    options.cancellation = owner->token();
+    QTimer::singleShot(100ms, [&] { owner.reset(); });
+    EXPECT_THROW(wait(client.fetchData(server.url("/stall"), options)), platform::CancelledError);
+}
+
+TEST_F(NetworkClientTest, CallFromAnotherThreadFailsLoudly)
+{
+    bool refused = false;
+    std::thread other([&] {
+        // Tasks start at once: the call fails before it could touch the access manager.
+        auto run = [&]() -> QCoro::Task<void> {
+            try {
+                co_await client.fetchText(server.url("/text"));
+            } catch (const NetworkError&) {
+                refused = true;
+            }
+        };
+        run();
+    });
+    other.join();
+    EXPECT_TRUE(refused);
 }
 
 TEST_F(NetworkClientTest, BodyCutOffHalfWayIsATransportError)
@@ -350,6 +449,31 @@ TEST(NetworkClient, FileAddressesAreReadButAreNotReachable)
     EXPECT_EQ(fractions, std::vector<double>{1.0});
     EXPECT_FALSE(platform::waitForTask(client.isReachable(url)));
     networkErrorOf(client.fetchData(QUrl::fromLocalFile(dir.file(QStringLiteral("missing")))));
+}
+
+TEST(NetworkClient, FileAddressesNameRegularFilesOnlyUnderTheLimit)
+{
+    TempDir dir;
+    const QString fifo = dir.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    URLSessionNetworkClient client;
+    // Endless or blocking inputs are refused without being read, and nothing waits for a writer.
+    for (const QString& path : {QStringLiteral("/dev/zero"), fifo, dir.path()}) {
+        const QUrl url = QUrl::fromLocalFile(path);
+        EXPECT_EQ(networkErrorOf(client.fetchData(url)).code(), QNetworkReply::ContentOperationNotPermittedError)
+            << path.toStdString();
+        networkErrorOf(client.streamData(url, {}, {}));
+        EXPECT_FALSE(platform::waitForTask(client.isReachable(url)));
+    }
+
+    QFile file(dir.file(QStringLiteral("big.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(2048, 'x'));
+    file.close();
+    const QUrl url = QUrl::fromLocalFile(file.fileName());
+    EXPECT_EQ(domainErrorOf(client.fetchText(url, RequestOptions{1024, {}})),
+              DomainError::parsing(QStringLiteral("Response is larger than 1024 bytes")));
+    EXPECT_EQ(platform::waitForTask(client.fetchData(url, RequestOptions{2048, {}})).size(), 2048);
 }
 
 TEST(NetworkClient, OtherSchemesAreRefused)

@@ -2,10 +2,14 @@
 #include "StoredLibrary.h"
 
 #include "net/JSONReadError.h"
+#include "platform/security/Keychain.h"
+#include "tests/support/ChildRun.h"
 
 #include <QDateTime>
 
 namespace {
+
+using namespace std::chrono_literals;
 
 class RefreshPlaylist : public StoredLibrary {
 protected:
@@ -229,6 +233,30 @@ TEST_F(RefreshPlaylist, XtreamLinkWithPasswordIsRecountedWithoutSigningIn)
     server.answer("get_live_categories", {200, QByteArrayLiteral("<html>")});
     EXPECT_THROW(platform::waitForTask(useCase.refreshPlaylist(playlist)), JSONReadError);
     EXPECT_EQ(storedPlaylist(playlist.id).count, 5);
+}
+
+// Runs itself again in a child process, where the keychain has been out since an earlier call.
+TEST_F(RefreshPlaylist, KeychainOutageFailsAnXtreamRefreshWithTheKeychainsMessage)
+{
+    if (qEnvironmentVariableIsSet("VEXA_REFRESH_OUTAGE_CHILD")) {
+        try {
+            platform::keychain::internetPassword(QStringLiteral("http://outage.test"), QStringLiteral("u"), 0ms);
+        } catch (const platform::keychain::KeychainError&) {
+        }
+        const QString link = XtreamStoredCredentials::jsonText(server.credentials());
+        Playlist playlist{0, QStringLiteral("Account"), link, 4, PlaylistSourceKind::xtream};
+        playlist.id = platform::waitForTask(repositories->insertPlaylist(playlist));
+        try {
+            platform::waitForTask(useCase.refreshPlaylist(playlist));
+            ADD_FAILURE() << "the refresh did not fail";
+        } catch (const platform::keychain::KeychainError& error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Keychain timed out"))) << error.message().toStdString();
+        }
+        EXPECT_EQ(storedPlaylist(playlist.id).count, 4);
+        return;
+    }
+    const ChildRun child = runCurrentTestInChild({{QStringLiteral("VEXA_REFRESH_OUTAGE_CHILD"), QStringLiteral("1")}});
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
 }
 
 } // namespace

@@ -45,6 +45,7 @@ protected:
         serve("/latin1.xml", fixtureBytes(QStringLiteral("xmltv/latin1-guide.xml")));
         serve("/latin1.xml.gz", fixtureBytes(QStringLiteral("xmltv/latin1-guide.xml.gz")));
         serve("/bomb.gz", fixtureBytes(QStringLiteral("xmltv/inflates-to-16-mib.gz")));
+        server.serveAnnouncedLength("/oversized.xml", size_t(TeleprogramService::maximumGuideSize) + 1);
         // A packed file sent with "Content-Encoding: gzip": the client unpacks it on the way.
         server.server().Get("/encoded.xml.gz", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);
@@ -552,4 +553,16 @@ TEST_F(TeleprogramServiceTest, CacheFileThatFailsInAnyWayIsAMiss)
     const TvProgram program = platform::waitForTask(exhausted.loadProgram(url("/guide.xml")), 30s);
     EXPECT_EQ(program.channels, smallGuide().channels);
     EXPECT_EQ(requestsTo("/guide.xml"), 1);
+}
+
+TEST_F(TeleprogramServiceTest, GuideBeyondItsSizeLimitFails)
+{
+    const DomainError tooLarge = DomainError::parsing(QStringLiteral("Response is larger than 1 GiB"));
+    EXPECT_EQ(loadError(url("/oversized.xml")), tooLarge);
+    try {
+        load(url("/oversized.xml"), {}, {}, [](qint64) {});
+        ADD_FAILURE() << "loaded";
+    } catch (const DomainError& error) {
+        EXPECT_EQ(error, tooLarge);
+    }
 }

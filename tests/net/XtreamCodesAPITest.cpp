@@ -5,6 +5,7 @@
 #include "net/URLSessionNetworkClient.h"
 #include "net/XtreamCodesAPI.h"
 #include "platform/async/WaitForTask.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -143,3 +144,14 @@ TEST_F(XtreamClientOverLoopback, UnreadableAnswersFailWithTheirOwnErrors)
 }
 
 } // namespace
+
+TEST(XtreamCodesAPI, AnswerBeyondItsSizeLimitFails)
+{
+    LoopbackServer server;
+    server.serveAnnouncedLength("/player_api.php", size_t(XtreamCodesAPI::maximumAnswerSize) + 1);
+    server.start();
+    const XtreamStoredCredentials credentials{server.url(QString()).toString(), QStringLiteral("u"), QStringLiteral("p")};
+    auto client = std::make_shared<URLSessionNetworkClient>();
+    EXPECT_EQ(outcomeOf([&] { platform::waitForTask(XtreamCodesAPI::fetchLiveCategories(client, credentials)); }),
+              QStringLiteral("%1: Response is larger than 256 MiB").arg(static_cast<int>(DomainError::Kind::parsing)));
+}

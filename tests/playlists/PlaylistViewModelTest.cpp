@@ -82,16 +82,17 @@ TEST_F(PlaylistViewModelTest, AddByUrlReportsTheDownloadInOrderAndEndsIdle)
 /// has already finished: a report that reaches the main thread too late.
 class LateReportingClient : public NetworkClient {
 public:
-    QCoro::Task<bool> isReachable(QUrl url) override { return real.isReachable(url); }
-    QCoro::Task<QString> fetchText(QUrl url) override { return real.fetchText(url); }
-    QCoro::Task<QByteArray> fetchData(QUrl url) override { return real.fetchData(url); }
-    QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount) override
+    QCoro::Task<bool> isReachable(QUrl url, RequestOptions options) override { return real.isReachable(url, options); }
+    QCoro::Task<QString> fetchText(QUrl url, RequestOptions options) override { return real.fetchText(url, options); }
+    QCoro::Task<QByteArray> fetchData(QUrl url, RequestOptions options) override { return real.fetchData(url, options); }
+    QCoro::Task<QByteArray> streamData(QUrl url, ProgressCallback progress, ByteCountCallback byteCount,
+                                       RequestOptions options) override
     {
-        return real.streamData(url, progress, byteCount);
+        return real.streamData(url, progress, byteCount, options);
     }
-    QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress) override
+    QCoro::Task<QString> streamText(QUrl url, ProgressCallback progress, RequestOptions options) override
     {
-        QString text = co_await real.streamText(url, progress);
+        QString text = co_await real.streamText(url, progress, options);
         std::thread([progress] {
             std::this_thread::sleep_for(20ms);
             progress(0.25);

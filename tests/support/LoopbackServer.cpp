@@ -31,3 +31,12 @@ QUrl LoopbackServer::url(const QString& path) const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
 }
+
+void LoopbackServer::serveAnnouncedLength(const std::string& path, size_t length)
+{
+    server_.Get(path, [length](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(length, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink& sink) {
+            return offset == 0 && sink.write("0123456789", 10);
+        });
+    });
+}

@@ -20,6 +20,9 @@ public:
     /// Binds to port 0 and serves on a background thread; returns once it accepts connections.
     void start();
     int port() const { return port_; }
+    /// Registers GET `path` (HEAD answers 200): it announces `length` bytes, sends ten of them and
+    /// drops the connection. Call before start().
+    void serveAnnouncedLength(const std::string& path, size_t length);
     /// "http://127.0.0.1:<port>" followed by `path`.
     QUrl url(const QString& path) const;
 

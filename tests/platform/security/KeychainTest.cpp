@@ -1,9 +1,8 @@
 #include "platform/async/Background.h"
 #include "platform/async/WaitForTask.h"
 #include "platform/security/Keychain.h"
+#include "tests/support/ChildRun.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -93,15 +92,37 @@ TEST(Keychain, MissingSecretServiceFailsWithAClearError)
         }
         return;
     }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("VEXA_KEYCHAIN_CHILD"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vexa-test-bus"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=Keychain.MissingSecretServiceFailsWithAClearError")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("KEYCHAIN-ERROR: Keychain unavailable"))) << output.toStdString();
+    const ChildRun child = runCurrentTestInChild(
+        {{QStringLiteral("VEXA_KEYCHAIN_CHILD"), QStringLiteral("1")},
+         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vexa-test-bus")}});
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    EXPECT_TRUE(child.output.contains(QStringLiteral("KEYCHAIN-ERROR: Keychain unavailable"))) << child.output.toStdString();
+}
+
+// Runs itself again in a child process, whose first call runs out of time as with a locked keyring.
+TEST(Keychain, OutageIsRememberedForTheRestOfTheRun)
+{
+    if (qEnvironmentVariableIsSet("VEXA_KEYCHAIN_OUTAGE_CHILD")) {
+        const QString server = uniqueServer();
+        QString firstMessage;
+        try {
+            keychain::internetPassword(server, QStringLiteral("u"), std::chrono::milliseconds(0));
+            ADD_FAILURE() << "a read without any time succeeded";
+        } catch (const keychain::KeychainError& error) {
+            firstMessage = error.message();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 3; ++i) {
+            try {
+                keychain::setInternetPassword(server, QStringLiteral("u"), QStringLiteral("p"));
+                ADD_FAILURE() << "a write after the outage reached the keychain";
+            } catch (const keychain::KeychainError& error) {
+                EXPECT_EQ(error.message(), firstMessage);
+            }
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        return;
+    }
+    const ChildRun child = runCurrentTestInChild({{QStringLiteral("VEXA_KEYCHAIN_OUTAGE_CHILD"), QStringLiteral("1")}});
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
 }

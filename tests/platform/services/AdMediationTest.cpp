@@ -183,6 +183,8 @@ TEST(AdMediationNativeAdLoader, BadAnswersAreFailedLoads)
         {"malformed JSON", {200, R"({"native": [{"headline": )"}},
         {"no native ad", {200, R"({"banner": []})"}},
         {"only unusable ads", {200, R"({"native": [{"headline": "H", "clickUrl": "javascript:x"}]})"}},
+        {"answer beyond 4 MiB", {200, AdFeedServer::nativeFeed({AdFeedServer::nativeAd(QStringLiteral("A"))})
+                                          + std::string(size_t(5) << 20, ' ')}},
     };
     for (const Case& c : cases) {
         AdFeedServer server;
@@ -240,6 +242,20 @@ TEST(AdMediationBannerView, ShowsTheFirstUnexpiredBannerImage)
     banner.resize(320, 50);
     QTest::mouseClick(&banner, Qt::LeftButton);
     EXPECT_EQ(opened, QList<QUrl>{banner.clickUrl()});
+}
+
+TEST(AdMediationBannerView, LargeImageIsDecodedScaledDown)
+{
+    AdFeedServer server;
+    server.setImage(pngOfSize(QSize(8000, 2000)));
+    const std::string image = server.imageUrl().toString().toStdString();
+    server.setBannerResponder([image](int) {
+        return AdFeedServer::Answer{200, R"({"banner": [{"imageUrl": ")" + image + R"(", "clickUrl": "https://ads.example/x"}]})"};
+    });
+    BannerAdView banner(configurationFor(server), adaptiveBannerSize(320));
+    banner.load();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !banner.image().isNull(); }, waitLimitMs));
+    EXPECT_EQ(banner.image().size(), QSize(2048, 512));
 }
 
 TEST(AdMediationBannerView, UnusableConfigurationSendsNothing)
