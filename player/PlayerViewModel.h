@@ -40,6 +40,13 @@ class MediaPlayer;
 
 class PlayerViewModel final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString channelTitle READ channelTitle NOTIFY channelTitleChanged)
+    Q_PROPERTY(bool isPlaying READ isPlaying NOTIFY isPlayingChanged)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool isControlVisible READ isControlVisible NOTIFY isControlVisibleChanged)
+    Q_PROPERTY(bool isLock READ isLock NOTIFY isLockChanged)
+    Q_PROPERTY(bool isOrientationHorizontal READ isOrientationHorizontal NOTIFY isOrientationHorizontalChanged)
+    Q_PROPERTY(bool isChannelFavorited READ isChannelFavorited NOTIFY isChannelFavoritedChanged)
 public:
     /// Starts nothing. The current channel is `channel`; its position is the first entry of
     /// `channels` equal to it in every field (0 when none is). The aspect comes from the
