@@ -4,6 +4,7 @@
 #include "app/AppDelegate.h"
 #include "app/MainScreenView.h"
 #include "app/SettingsView.h"
+#include "playlists/PlaylistView.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "net/URLSessionNetworkClient.h"
@@ -50,6 +51,7 @@ TEST(MainScreenView, StartsOnTheHostsTabAndWritesEveryChangeBack)
     ASSERT_EQ(tabs->count(), 4);
     EXPECT_EQ(tabs->currentIndex(), 2);
     EXPECT_NE(dynamic_cast<SettingsView*>(tabs->page(3)), nullptr);
+    EXPECT_NE(dynamic_cast<PlaylistView*>(tabs->page(0)), nullptr);
     EXPECT_TRUE(f.analytics->names().isEmpty()) << "the tab set at the start is no change";
 
     QTest::mouseClick(tabs->tabButton(3), Qt::LeftButton);
