@@ -2,17 +2,21 @@
 
 #include "platform/foundation/WebAddress.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Presentation.h"
+#include "platform/ui/Theme.h"
 
 #include "BuildSettings.h"
 
 #include <QButtonGroup>
-#include <QDialog>
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform::services {
 namespace {
@@ -31,54 +35,94 @@ QString orDefault(const QString& text, const QString& fallback)
     return text.isEmpty() ? fallback : text;
 }
 
-QDialog* makeReviewDialog(QWidget* window, const StoreReviewTexts& texts, const std::optional<QUrl>& storePage)
-{
-    auto* dialog = new QDialog(window);
-    dialog->setObjectName(QStringLiteral("storeReviewDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(orDefault(texts.title, QStringLiteral("Enjoying %1?").arg(QGuiApplication::applicationDisplayName())));
-
-    auto* layout = new QVBoxLayout(dialog);
-    auto* prompt = new QLabel(orDefault(texts.prompt, QStringLiteral("Tap a star to rate it.")), dialog);
-    prompt->setObjectName(QStringLiteral("storeReviewPrompt"));
-    prompt->setAlignment(Qt::AlignCenter);
-    layout->addWidget(prompt);
-
-    auto* stars = new QButtonGroup(dialog);
-    auto* starRow = new QHBoxLayout;
-    for (int i = 1; i <= starCount; ++i) {
-        auto* star = new QToolButton(dialog);
-        star->setObjectName(QStringLiteral("storeReviewStar%1").arg(i));
-        star->setAutoRaise(true);
-        starRow->addWidget(star);
-        stars->addButton(star, i);
+// The rating card, presented inside the window like the other alerts. It deletes itself once gone.
+class ReviewCard final : public platform::ui::Presentation {
+public:
+    ReviewCard(QWidget* window, StoreReviewTexts texts, std::optional<QUrl> storePage)
+        : Presentation(window), texts_(std::move(texts)), storePage_(std::move(storePage))
+    {
+        setObjectName(QStringLiteral("storeReviewPresentation"));
+        connect(this, &Presentation::dismissed, this, &QObject::deleteLater);
     }
-    showStars(*stars, 0);
-    layout->addLayout(starRow);
 
-    auto* buttons = new QHBoxLayout;
-    auto* notNow = new QPushButton(orDefault(texts.notNow, QStringLiteral("Not Now")), dialog);
-    notNow->setObjectName(QStringLiteral("storeReviewNotNowButton"));
-    auto* submit = new QPushButton(orDefault(texts.submit, QStringLiteral("Submit")), dialog);
-    submit->setObjectName(QStringLiteral("storeReviewSubmitButton"));
-    submit->setEnabled(false);
-    buttons->addWidget(notNow);
-    buttons->addWidget(submit);
-    layout->addLayout(buttons);
+protected:
+    QWidget* makePanel(QWidget* overlay) override
+    {
+        auto* card = new QFrame(overlay);
+        card->setObjectName(QStringLiteral("storeReviewDialog"));
+        card->setAutoFillBackground(true);
+        QPalette palette = card->palette();
+        palette.setColor(QPalette::Window, platform::ui::Theme::cellBackground());
+        card->setPalette(palette);
+        card->setFrameShape(QFrame::StyledPanel);
 
-    QObject::connect(stars, &QButtonGroup::idClicked, dialog, [stars, submit](int rating) {
-        showStars(*stars, rating);
-        submit->setEnabled(true);
-    });
-    QObject::connect(notNow, &QPushButton::clicked, dialog, &QDialog::reject);
-    QObject::connect(submit, &QPushButton::clicked, dialog, [dialog, storePage] {
-        if (storePage) {
-            platform::ui::Environment::of(dialog)->openURL(*storePage);
+        auto* layout = new QVBoxLayout(card);
+        layout->setContentsMargins(16, 16, 16, 12);
+        auto* title = new QLabel(orDefault(texts_.title, QStringLiteral("Enjoying %1?").arg(QGuiApplication::applicationDisplayName())), card);
+        title->setObjectName(QStringLiteral("storeReviewTitle"));
+        title->setAlignment(Qt::AlignCenter);
+        title->setWordWrap(true);
+        title->setFont(platform::ui::Theme::font(platform::ui::TextStyle::headline));
+        layout->addWidget(title);
+        auto* prompt = new QLabel(orDefault(texts_.prompt, QStringLiteral("Tap a star to rate it.")), card);
+        prompt->setObjectName(QStringLiteral("storeReviewPrompt"));
+        prompt->setAlignment(Qt::AlignCenter);
+        prompt->setWordWrap(true);
+        layout->addWidget(prompt);
+
+        auto* stars = new QButtonGroup(card);
+        auto* starRow = new QHBoxLayout;
+        for (int i = 1; i <= starCount; ++i) {
+            auto* star = new QToolButton(card);
+            star->setObjectName(QStringLiteral("storeReviewStar%1").arg(i));
+            star->setAutoRaise(true);
+            starRow->addWidget(star);
+            stars->addButton(star, i);
         }
-        dialog->accept();
-    });
-    return dialog;
-}
+        showStars(*stars, 0);
+        layout->addLayout(starRow);
+
+        auto* buttons = new QHBoxLayout;
+        auto* notNow = new QPushButton(orDefault(texts_.notNow, QStringLiteral("Not Now")), card);
+        notNow->setObjectName(QStringLiteral("storeReviewNotNowButton"));
+        auto* submit = new QPushButton(orDefault(texts_.submit, QStringLiteral("Submit")), card);
+        submit->setObjectName(QStringLiteral("storeReviewSubmitButton"));
+        submit->setEnabled(false);
+        buttons->addWidget(notNow);
+        buttons->addWidget(submit);
+        layout->addLayout(buttons);
+
+        QObject::connect(stars, &QButtonGroup::idClicked, card, [stars, submit](int rating) {
+            showStars(*stars, rating);
+            submit->setEnabled(true);
+        });
+        QObject::connect(notNow, &QPushButton::clicked, this, [this] { dismiss(); });
+        QObject::connect(submit, &QPushButton::clicked, this, [this] {
+            if (storePage_) {
+                platform::ui::Environment::of(host())->openURL(*storePage_);
+            }
+            dismiss();
+        });
+        return card;
+    }
+
+    void layoutPanel(QWidget* panel, const QRect& area) override
+    {
+        const int width = std::min(cardWidth, area.width());
+        const int height = std::min(panel->layout()->hasHeightForWidth() ? panel->layout()->heightForWidth(width)
+                                                                         : panel->sizeHint().height(),
+                                    area.height());
+        panel->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
+    }
+
+    bool dismissesOnOutsideClick() const override { return false; }
+
+private:
+    static constexpr int cardWidth = 300;
+
+    StoreReviewTexts texts_;
+    std::optional<QUrl> storePage_;
+};
 
 } // namespace
 
@@ -102,10 +146,10 @@ void requestStoreReview(QWidget* window, const StoreReviewTexts& texts, const QS
         return;
     }
     // Like the system's request: a second one while the first is still up shows nothing more.
-    if (window->findChild<QDialog*>(QStringLiteral("storeReviewDialog"), Qt::FindDirectChildrenOnly) != nullptr) {
+    if (window->findChild<platform::ui::Presentation*>(QStringLiteral("storeReviewPresentation"), Qt::FindDirectChildrenOnly) != nullptr) {
         return;
     }
-    makeReviewDialog(window, texts, storePageAddress(storePage))->show();
+    (new ReviewCard(window, texts, storePageAddress(storePage)))->setPresented(true);
 }
 
 } // namespace platform::services

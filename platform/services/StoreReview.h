@@ -1,8 +1,12 @@
 #pragma once
-// The in-app rating request: our small rating dialog over the given window.
+// The in-app rating request: our small rating card, presented inside the given window above what
+// is there (its presentation stack), like the other alerts.
 //
-// Threading: main thread only. Returns at once; the dialog is modeless and closes itself. Like the
-// system's own request it may decide not to show anything (for example without a window).
+// Threading: main thread only. Returns at once; the card goes away by itself (a button or Esc).
+// Like the system's own request it may decide not to show anything (for example without a window).
+//
+// Object names, for tests: "storeReviewDialog" (the card), "storeReviewStar1" to "storeReviewStar5",
+// "storeReviewNotNowButton", "storeReviewSubmitButton".
 
 #include <QString>
 #include <QUrl>
@@ -22,7 +26,7 @@ struct StoreReviewTexts {
 };
 
 /// Asks for a rating over `window`; nothing happens when `window` is null or hidden, or while a
-/// rating dialog is already open over it. Submitting a rating opens the store page of the build
+/// rating card is already up in it. Submitting a rating opens the store page of the build
 /// setting when it is one (see storePageAddress) through the window's environment; "not now" only
 /// closes the dialog.
 void requestStoreReview(QWidget* window, const StoreReviewTexts& texts = {});

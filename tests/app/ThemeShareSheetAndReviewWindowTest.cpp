@@ -5,6 +5,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -64,7 +65,7 @@ TEST(StoreReviewHelper, RatingDialogSpeaksTheWindowsLanguage)
     StoreReviewHelper::requestReview();
     auto* dialog = window.window.findChild<QWidget*>(QStringLiteral("storeReviewDialog"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Нравится Vexa?"));
+    EXPECT_EQ(window.find<QLabel>(QStringLiteral("storeReviewTitle"))->text(), QStringLiteral("Нравится Vexa?"));
     EXPECT_EQ(window.find<QPushButton>(QStringLiteral("storeReviewNotNowButton"))->text(), QStringLiteral("Не сейчас"));
-    dialog->close();
+    QTest::mouseClick(window.find<QPushButton>(QStringLiteral("storeReviewNotNowButton")), Qt::LeftButton);
 }

@@ -3,7 +3,7 @@
 #include "platform/ui/Environment.h"
 
 #include <QApplication>
-#include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -13,9 +13,9 @@
 
 namespace {
 
-QDialog* reviewDialog(QWidget& window)
+QPointer<QWidget> reviewDialog(QWidget& window)
 {
-    return window.findChild<QDialog*>(QStringLiteral("storeReviewDialog"));
+    return window.findChild<QWidget*>(QStringLiteral("storeReviewDialog"));
 }
 
 } // namespace
@@ -34,11 +34,14 @@ TEST(StoreReview, OneDialogPerWindowAndNotNowClosesIt)
     window.show();
     platform::services::requestStoreReview(&window);
     platform::services::requestStoreReview(&window);
-    EXPECT_EQ(window.findChildren<QDialog*>(QStringLiteral("storeReviewDialog")).size(), 1);
+    EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("storeReviewDialog")).size(), 1);
 
-    QDialog* dialog = reviewDialog(window);
+    QPointer<QWidget> dialog = reviewDialog(window);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
+    // Inside the window, above what it shows: no window of its own.
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), &window);
     auto* submit = dialog->findChild<QPushButton*>(QStringLiteral("storeReviewSubmitButton"));
     ASSERT_NE(submit, nullptr);
     EXPECT_FALSE(submit->isEnabled());
@@ -46,8 +49,8 @@ TEST(StoreReview, OneDialogPerWindowAndNotNowClosesIt)
     EXPECT_TRUE(submit->isEnabled());
 
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("storeReviewNotNowButton")), Qt::LeftButton);
-    EXPECT_FALSE(dialog->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
     EXPECT_EQ(reviewDialog(window), nullptr);
 
     platform::services::requestStoreReview(&window);
@@ -66,11 +69,12 @@ TEST(StoreReview, SubmittingARatingOpensOnlyAStorePageAddress)
         });
         window.show();
         platform::services::requestStoreReview(&window, {}, QString::fromUtf8(page));
-        QDialog* dialog = reviewDialog(window);
+        QPointer<QWidget> dialog = reviewDialog(window);
         ASSERT_NE(dialog, nullptr);
         QTest::mouseClick(dialog->findChild<QToolButton*>(QStringLiteral("storeReviewStar5")), Qt::LeftButton);
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("storeReviewSubmitButton")), Qt::LeftButton);
-        EXPECT_FALSE(dialog->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
         const QList<QUrl> expected = QString::fromUtf8(page).startsWith(u"https") ? QList<QUrl>{QUrl(QString::fromUtf8(page))} : QList<QUrl>{};
         EXPECT_EQ(opened, expected) << page;
     }
