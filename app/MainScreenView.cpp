@@ -6,10 +6,13 @@
 #include "app/AppDelegate.h"
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
+#include "app/ChannelsHostView.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "app/StoreReviewHelper.h"
 #include "app/TabPlaceholderView.h"
+#include "channels/ChannelsViewModel.h"
+#include "data/SQLiteRepositories.h"
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeferredSync.h"
@@ -92,6 +95,9 @@ QWidget* MainScreenView::makeTab(int tag)
     switch (tag) {
     case 0:
         return new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps));
+    case 1:
+        return new ChannelsHostView(deps, new ChannelsViewModel(deps.repositories, deps.repositories, std::nullopt, std::nullopt),
+                                    [this](int tab) { selectTab(tab); });
     case 3:
         return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
     default:

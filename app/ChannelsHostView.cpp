@@ -1,0 +1,364 @@
+#include "app/ChannelsHostView.h"
+
+#include "app/AnalyticsService.h"
+#include "app/AppFactory.h"
+#include "app/AppTheme.h"
+#include "app/ChannelsWatchSheet.h"
+#include "channels/ChannelListContentView.h"
+#include "channels/ChannelsViewModel.h"
+#include "data/SQLiteRepositories.h"
+#include "data/UserDefaultsPreferencesRepository.h"
+#include "net/AddPlaylistUseCase.h"
+#include "net/M3UPlaylistParser.h"
+#include "net/URLSessionNetworkClient.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Redaction.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/BarBackground.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DeferredSync.h"
+#include "platform/ui/LocalizedTexts.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/Theme.h"
+#include "player/PlayerView.h"
+#include "playlists/DirectStream.h"
+#include "playlists/PlaylistViewModel.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QVBoxLayout>
+
+using namespace platform::ui;
+
+namespace {
+
+const QString channelsTable = QStringLiteral("Channels");
+const QString playlistTable = QStringLiteral("PlaylistChannels");
+constexpr int watchBarSideMargin = 16;
+constexpr int watchBarVerticalMargin = 10;
+constexpr int watchButtonHeight = 48;
+
+bool isWebScheme(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+// The probe's rule on the first bytes: an M3U list, not an HLS media or master playlist.
+bool isPlainM3U(const QByteArray& head)
+{
+    // Stateless: a character cut by the byte limit is an error, not a pending half.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(head);
+    if (decoder.hasError()) {
+        text.clear();
+    }
+    text = text.trimmed();
+    return text.startsWith(u"#EXTM3U") && !text.contains(u"#EXT-X-STREAM-INF") && !text.contains(u"#EXT-X-TARGETDURATION")
+        && !text.contains(u"#EXT-X-MEDIA-SEQUENCE");
+}
+
+} // namespace
+
+ChannelsHostView::ChannelsHostView(AppDependencies deps, ChannelsViewModel* viewModel, SelectTab selectedTab,
+                                   QWidget* parent)
+    : QWidget(parent),
+      deps(std::move(deps)),
+      viewModel(viewModel),
+      selectedTab(std::move(selectedTab)),
+      texts_(new LocalizedTexts(this)),
+      loader_(new QNetworkAccessManager(this))
+{
+    setObjectName(QStringLiteral("channelsHost"));
+    viewModel->setParent(this);
+
+    list_ = new ChannelListContentView(viewModel, QStringLiteral("channels.title"), channelsTable,
+                                       [this](const Channel& channel, const QList<Channel>& channels) {
+                                           presentPlayer(channel, channels);
+                                       });
+    stack_ = new NavigationStack(list_);
+    stack_->setObjectName(QStringLiteral("channelsStack"));
+    stack_->setTint(AppTheme::accent());
+
+    auto* bar = new BarBackground(QStringLiteral("watchBar"), watchButtonHeight + 2 * watchBarVerticalMargin,
+                                  Qt::TopEdge, nullptr);
+    auto* barLayout = new QVBoxLayout(bar);
+    barLayout->setContentsMargins(watchBarSideMargin, watchBarVerticalMargin, watchBarSideMargin, watchBarVerticalMargin);
+    watchButton_ = new Button(QString(), ButtonStyle::borderedProminent);
+    watchButton_->setObjectName(QStringLiteral("watchChannelButton"));
+    watchButton_->setSymbol(QStringLiteral("play.tv.fill"));
+    watchButton_->setTint(AppTheme::accent());
+    watchButton_->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
+    watchButton_->setFixedHeight(watchButtonHeight);
+    barLayout->addWidget(watchButton_);
+    connect(watchButton_, &QPushButton::clicked, this, [this] { setDirectWatchPresented(true); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(stack_, 1);
+    layout->addWidget(bar);
+
+    player_ = new FullScreenCover(this, [this]() -> QWidget* {
+        const Channel channel = playerChannel.value_or(Channel{});
+        return new PlayerView(AppFactory::makePlayerViewModel(this->deps, playerChannels, channel),
+                              this->deps.adsService, this->deps.preferences);
+    });
+    player_->setObjectName(QStringLiteral("playerCover"));
+    connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
+
+    watchSheet_ = new Sheet(this, [this]() -> QWidget* { return new ChannelsWatchSheet(this); });
+    watchSheet_->setObjectName(QStringLiteral("watchSheet"));
+    watchSheet_->setHeight(watchSheetHeight);
+    // Dragged away, the sheet keeps what was typed and a running watch goes on.
+    connect(watchSheet_, &Presentation::dismissed, this, [this] {
+        isDirectWatchPresented = false;
+        invalidate();
+    });
+
+    alert_ = new Alert(this);
+    alert_->setObjectName(QStringLiteral("playlistDetectedAlert"));
+    connect(alert_, &Presentation::dismissed, this, [this] {
+        playlistAddedAlertVisible = false;
+        invalidate();
+    });
+
+    sync_ = new DeferredSync(this, [this] { sync(); });
+    invalidate();
+}
+
+ChannelsHostView::~ChannelsHostView() = default;
+
+void ChannelsHostView::invalidate()
+{
+    sync_->invalidate();
+}
+
+void ChannelsHostView::flush()
+{
+    sync_->flush();
+}
+
+void ChannelsHostView::sync()
+{
+    watchButton_->setText(texts_->text(QStringLiteral("channels.watch_channel"), channelsTable));
+    if (playerChannel) {
+        player_->setItem(QVariant(playerChannel->streamUrl));
+    } else {
+        player_->setItem(std::nullopt);
+    }
+    watchSheet_->setPresented(isDirectWatchPresented);
+    if (auto* sheet = qobject_cast<ChannelsWatchSheet*>(watchSheet_->content())) {
+        sheet->sync();
+    }
+    if (playlistAddedAlertVisible && !alert_->isPresented()) {
+        alert_->setTitle(texts_->text(QStringLiteral("channels.watch_url.playlist_detected.title"), channelsTable));
+        alert_->setMessage(texts_->text(QStringLiteral("channels.watch_url.playlist_detected.message"), channelsTable));
+        alert_->setOkTitle(texts_->text(QStringLiteral("common.ok")));
+    }
+    alert_->setPresented(playlistAddedAlertVisible);
+}
+
+void ChannelsHostView::setDirectWatchPresented(bool presented)
+{
+    isDirectWatchPresented = presented;
+    invalidate();
+}
+
+void ChannelsHostView::setDirectWatchText(const QString& text)
+{
+    directWatchURL = text;
+    invalidate();
+}
+
+void ChannelsHostView::presentPlayer(const Channel& channel, const QList<Channel>& channels)
+{
+    playerChannel = channel;
+    playerChannels = channels;
+    invalidate();
+}
+
+void ChannelsHostView::dismissPlayer()
+{
+    playerChannel.reset();
+    viewModel->markStale();
+    invalidate();
+}
+
+void ChannelsHostView::submitWatchURL()
+{
+    const QString text = directWatchURL.trimmed();
+    if (!DirectStream::isWatchableAddress(text)) {
+        return; // nothing changes: the sheet stays open with the text in its field
+    }
+    watchURL(text);
+}
+
+QCoro::Task<void> ChannelsHostView::watchURL(QString text)
+{
+    QPointer<ChannelsHostView> self(this);
+    isDirectWatchBusy = true;
+    directWatchProgress.reset();
+    directWatchBusyMessage = texts_->text(QStringLiteral("channels.watch_url.checking"), channelsTable);
+    invalidate();
+
+    const QUrl url(text, QUrl::StrictMode);
+    const QString lower = text.toLower();
+    if (!url.isValid() || lower.contains(u".m3u8")) {
+        playDirect(text);
+    } else if (lower.endsWith(u".m3u") || lower.contains(u".m3u?")) {
+        co_await importPlaylist(text);
+    } else {
+        const bool isPlaylist = co_await probePlaylistURL(url, *loader_);
+        if (!self) {
+            co_return;
+        }
+        if (isPlaylist) {
+            co_await importPlaylist(text);
+        } else {
+            playDirect(text);
+        }
+    }
+    if (self) {
+        finishWatch();
+    }
+}
+
+void ChannelsHostView::finishWatch()
+{
+    isDirectWatchBusy = false;
+    directWatchProgress.reset();
+    invalidate();
+}
+
+QCoro::Task<void> ChannelsHostView::importPlaylist(QString text)
+{
+    QPointer<ChannelsHostView> self(this);
+    directWatchBusyMessage = texts_->text(QStringLiteral("playlist.importing"), playlistTable);
+    invalidate();
+    const QUrl url(text);
+    const QString name = url.isValid() && !url.host().isEmpty() ? url.host() : QStringLiteral("Playlist");
+    AddPlaylistUseCase useCase(deps.repositories, deps.repositories, std::make_shared<M3UPlaylistParser>(),
+                               deps.networkClient);
+    // The use case reports from its own executor: each report hops to the main thread.
+    auto progress = [self](double fraction) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, fraction] {
+                if (self && self->isDirectWatchBusy) {
+                    self->directWatchProgress = fraction;
+                    self->invalidate();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    auto downloaded = [self] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self && self->isDirectWatchBusy) {
+                    self->directWatchProgress.reset();
+                    self->directWatchBusyMessage =
+                        self->texts_->text(QStringLiteral("playlist.processing"), QStringLiteral("PlaylistChannels"));
+                    self->invalidate();
+                }
+            },
+            Qt::QueuedConnection);
+    };
+    std::optional<PlaylistAddResult> result;
+    try {
+        result = co_await useCase.addPlaylist(name, text, std::move(progress), std::move(downloaded));
+    } catch (...) {
+        // Any failure plays the address instead; the error itself is dropped.
+    }
+    if (!self) {
+        co_return;
+    }
+    if (!result) {
+        playDirect(text);
+        co_return;
+    }
+    if (result->isDirectPlay()) {
+        playDirect(result->directPlayUrl());
+        co_return;
+    }
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    deps.analyticsService->logEvent(QStringLiteral("add_playlist"), QStringLiteral("url"), platform::redactedUrl(text));
+    isDirectWatchPresented = false;
+    directWatchURL.clear();
+    if (selectedTab) {
+        selectedTab(0);
+    }
+    playlistAddedAlertVisible = true;
+    invalidate();
+}
+
+void ChannelsHostView::playDirect(const QString& text)
+{
+    deps.analyticsService->logEvent(QStringLiteral("watch_direct"), QStringLiteral("url"), platform::redactedUrl(text));
+    const QString name = directChannelName(text);
+    const Channel channel =
+        DirectStream::transientChannel(text, name, texts_->text(QStringLiteral("playlist.direct_group"), playlistTable));
+    playerChannel = channel;
+    playerChannels = {channel};
+    isDirectWatchPresented = false;
+    directWatchURL.clear();
+    invalidate();
+    // Its own task: the player opens without waiting, and a failure is ignored.
+    auto record = [](std::shared_ptr<SQLiteRepositories> repositories, QString streamUrl, QString channelName)
+        -> QCoro::Task<void> {
+        try {
+            co_await repositories->recordRecentPlay(std::move(streamUrl), std::move(channelName));
+        } catch (...) {
+        }
+    };
+    record(deps.repositories, text, name);
+}
+
+QString ChannelsHostView::directChannelName(const QString& text)
+{
+    return DirectStream::directStreamName(text, text);
+}
+
+QCoro::Task<bool> ChannelsHostView::probePlaylistURL(QUrl url, QNetworkAccessManager& loader)
+{
+    if (!isWebScheme(url)) {
+        co_return false;
+    }
+    QNetworkRequest request(url);
+    request.setTransferTimeout(probeTimeoutMs);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    QPointer<QNetworkReply> reply = loader.get(request);
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (isWebScheme(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            reply->abort(); // never to another scheme
+        }
+    });
+    QByteArray head;
+    // 8 s for the whole probe, whatever the server does.
+    const QDeadlineTimer deadline(probeTimeoutMs);
+    while (reply && head.size() < probeByteLimit) {
+        if (reply->bytesAvailable() > 0) {
+            head += reply->read(probeByteLimit - head.size());
+            continue;
+        }
+        if (reply->isFinished() || deadline.hasExpired()) {
+            break;
+        }
+        const auto remaining = std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()));
+        co_await qCoro(reply.data()).waitForReadyRead(remaining);
+    }
+    if (reply) {
+        reply->abort();
+        reply->deleteLater();
+    }
+    co_return isPlainM3U(head);
+}

@@ -1,0 +1,166 @@
+#include "channels/ChannelFiltersSheet.h"
+#include "channels/ChannelListContentView.h"
+#include "channels/ChannelRowDelegate.h"
+#include "channels/ChannelsViewModel.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/SearchField.h"
+#include "platform/ui/SegmentedPicker.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SymbolButton.h"
+#include "platform/ui/ValueListModel.h"
+#include "tests/app/ScreenWindow.h"
+#include "tests/channels/ChannelLibrary.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using namespace platform::ui;
+
+class ChannelListScreenTest : public ChannelLibrary {
+protected:
+    ChannelListScreenTest()
+    {
+        Device::setFixedIdiom(Idiom::phone);
+        addPlaylist(QStringLiteral("First"), {{"World News FHD", "News"}, {"Sport HD 720", "Sport"}, {"Kids", "Kids"}});
+        setFavourite(QStringLiteral("Kids"));
+        viewModel = new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt, &window.window);
+        screen = new ChannelListContentView(viewModel, QStringLiteral("channels.title"), QStringLiteral("Channels"),
+                                            [this](const Channel& channel, const QList<Channel>& channels) {
+                                                handedOver.append({channel, channels});
+                                            });
+        window.show(new NavigationStack(screen));
+        EXPECT_TRUE(waitForRows(3));
+    }
+    ~ChannelListScreenTest() override { Device::setFixedIdiom(std::nullopt); }
+
+    ValueListModel<Channel>* rows() const { return dynamic_cast<ValueListModel<Channel>*>(screen->listView()->model()); }
+    bool waitForRows(int count)
+    {
+        return QTest::qWaitFor([&] {
+            ScreenWindow::settle();
+            return rows()->valueCount() == count;
+        }, 5000);
+    }
+    void chooseSegment(int index)
+    {
+        SegmentedPicker* picker = screen->segmentPicker();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(index).center());
+        ScreenWindow::settle();
+    }
+
+    ScreenWindow window;
+    ChannelsViewModel* viewModel = nullptr;
+    ChannelListContentView* screen = nullptr;
+    QList<std::pair<Channel, QList<Channel>>> handedOver;
+};
+
+TEST_F(ChannelListScreenTest, TheTitleAndTheToolbarGoToThePage)
+{
+    auto* stack = NavigationStack::containing(screen);
+    ASSERT_NE(stack, nullptr);
+    EXPECT_EQ(stack->title(stack->rootPage()), QStringLiteral("Channels"));
+    EXPECT_TRUE(screen->searchButton()->isVisible());
+    EXPECT_EQ(screen->filterButton()->symbol(), QStringLiteral("line.3.horizontal.decrease.circle"));
+    EXPECT_EQ(screen->searchButton()->accessibleName(), QStringLiteral("Search channels"));
+}
+
+TEST_F(ChannelListScreenTest, SearchShowsWhilePresentedOrHoldingTextAndTheButtonClearsIt)
+{
+    screen->searchButton()->click();
+    ScreenWindow::settle();
+    EXPECT_TRUE(screen->searchPresented());
+    EXPECT_TRUE(screen->searchField()->wantsDisplay());
+    EXPECT_EQ(screen->searchButton()->symbol(), QStringLiteral("xmark.circle"));
+    QTest::keyClicks(screen->searchField()->lineEdit(), QStringLiteral("news"));
+    EXPECT_TRUE(waitForRows(1));
+
+    // Esc lets the field go, but it stays on screen while it holds text.
+    QTest::keyClick(screen->searchField()->lineEdit(), Qt::Key_Escape);
+    ScreenWindow::settle();
+    EXPECT_FALSE(screen->searchPresented());
+    EXPECT_TRUE(screen->searchField()->wantsDisplay());
+    EXPECT_EQ(screen->searchButton()->symbol(), QStringLiteral("xmark.circle"));
+
+    screen->searchButton()->click();
+    EXPECT_TRUE(viewModel->query().isEmpty());
+    EXPECT_FALSE(screen->searchField()->wantsDisplay());
+    EXPECT_EQ(screen->searchButton()->symbol(), QStringLiteral("magnifyingglass"));
+    EXPECT_TRUE(waitForRows(3));
+}
+
+TEST_F(ChannelListScreenTest, ATapHandsOverTheListAsShownAtTheTap)
+{
+    viewModel->setQuery(QStringLiteral("o"));
+    ASSERT_TRUE(waitForRows(2));
+    emit screen->listView()->rowActivated(1);
+    ASSERT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(handedOver.first().first.name, QStringLiteral("World News FHD"));
+    EXPECT_EQ(handedOver.first().second.size(), 2);
+    viewModel->setQuery(QString());
+    EXPECT_EQ(handedOver.first().second.size(), 2) << "the list handed over stays as it was";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedChannel(QStringLiteral("World News FHD")).recentPlayDateTime.has_value(); },
+                                5000));
+}
+
+TEST_F(ChannelListScreenTest, TheHeartPatchesItsRowAndTheFavouritesSegmentListsMarksOnly)
+{
+    const int row = rows()->findRow([](const Channel& channel) { return channel.name == u"Sport HD 720"; });
+    ASSERT_GE(row, 0);
+    emit screen->listView()->rowButtonClicked(row, ChannelRowDelegate::favoriteButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows()->value(row)->isFavourite; }, 5000));
+    EXPECT_TRUE(handedOver.isEmpty()) << "the heart opens nothing";
+
+    chooseSegment(1);
+    EXPECT_EQ(viewModel->selectedSegment(), ChannelSegment::favorites);
+    EXPECT_TRUE(waitForRows(2));
+}
+
+TEST_F(ChannelListScreenTest, TheFiltersSheetWritesIntoTheViewModelAndASegmentChangeClearsTheTags)
+{
+    screen->filterButton()->click();
+    ScreenWindow::settle();
+    ASSERT_TRUE(screen->filterSheet()->isPresented());
+    auto* sheet = dynamic_cast<ChannelFiltersSheet*>(screen->filterSheet()->content());
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(sheet->tagSection(), nullptr);
+    QStringList offered;
+    for (ToggleRow* toggle : sheet->tagToggles()) {
+        offered.append(toggle->label()->title());
+    }
+    EXPECT_EQ(offered, (QStringList{"1080p", "720p"}));
+    sheet->tagToggles().at(1)->toggle()->click();
+    EXPECT_EQ(viewModel->selectedFilterTagIds(), QSet<QString>{QStringLiteral("720p")});
+    EXPECT_TRUE(waitForRows(1));
+
+    SegmentedPicker* order = sheet->sortPicker();
+    QTest::mouseClick(order, Qt::LeftButton, {}, order->segmentRect(1).center());
+    EXPECT_EQ(viewModel->sortOrder(), ChannelSortOrder::nameZA);
+
+    sheet->closeButton()->click();
+    ScreenWindow::settle();
+    EXPECT_FALSE(screen->filterPresented());
+    EXPECT_EQ(viewModel->sortOrder(), ChannelSortOrder::nameZA) << "closing keeps every change";
+
+    chooseSegment(2);
+    EXPECT_TRUE(viewModel->selectedFilterTagIds().isEmpty());
+    EXPECT_EQ(viewModel->sortOrder(), ChannelSortOrder::nameZA);
+}
+
+TEST_F(ChannelListScreenTest, RecentSectionsShowTheirTitles)
+{
+    played(QStringLiteral("Kids"), QDateTime::currentDateTime().addSecs(-60));
+    played(QStringLiteral("Sport HD 720"), QDateTime::currentDateTime().addDays(-40));
+    chooseSegment(2);
+    ASSERT_TRUE(waitForRows(2));
+    ASSERT_EQ(rows()->sectionCount(), 2);
+    EXPECT_EQ(rows()->sectionTitle(0), QStringLiteral("Today"));
+    EXPECT_EQ(rows()->sectionTitle(1), QStringLiteral("Earlier"));
+    const int row = rows()->rowOfValue(1, 0);
+    emit screen->listView()->rowActivated(row);
+    ASSERT_EQ(handedOver.size(), 1);
+    EXPECT_EQ(handedOver.first().second.size(), 2) << "every section's channels, in section order";
+}

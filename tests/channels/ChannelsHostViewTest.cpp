@@ -1,0 +1,202 @@
+#include "app/ChannelsHostView.h"
+
+#include "app/AppDependencies.h"
+#include "channels/ChannelsViewModel.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Sheet.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/ScreenWindow.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/channels/ChannelLibrary.h"
+#include "tests/support/LoopbackServer.h"
+
+#include <QNetworkAccessManager>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+const std::string mediaPlaylist = "#EXTM3U\n#EXT-X-TARGETDURATION:6\n#EXTINF:6,\nsegment0.ts\n";
+const std::string masterPlaylist = "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=800000\nlow.m3u8\n";
+const std::string channelList = "\n\n  #EXTM3U\n#EXTINF:-1,One\nhttp://streams.example/1.ts\n";
+
+} // namespace
+
+class ChannelsHostViewTest : public ChannelLibrary {
+protected:
+    ChannelsHostViewTest()
+    {
+        auto& s = server.server();
+        auto serve = [&s](const char* path, std::string body, int status = 200) {
+            s.Get(path, [body, status](const httplib::Request&, httplib::Response& response) {
+                response.status = status;
+                response.set_content(body, "text/plain");
+            });
+        };
+        serve("/media", mediaPlaylist);
+        serve("/master", masterPlaylist);
+        serve("/list", channelList);
+        serve("/html", "<!doctype html><html><body>#EXTM3U</body></html>");
+        serve("/late-tag", "#EXTM3U\n" + std::string(600, '#') + "\n#EXT-X-TARGETDURATION:6\n");
+        serve("/error-list", channelList, 404);
+        serve("/empty.m3u", "#EXTM3U\n");
+        // 511 bytes of ASCII, then a two-byte character cut by the limit.
+        serve("/cut", "#EXTM3U\n" + std::string(503, 'a') + "\xD0\x96");
+        s.Get("/silent", [](const httplib::Request&, httplib::Response& response) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(8700));
+            response.set_content("#EXTM3U\n", "text/plain");
+        });
+        s.Get("/to-file", [](const httplib::Request&, httplib::Response& response) {
+            response.status = 302;
+            response.set_header("Location", "file:///etc/passwd");
+        });
+        s.Get("/get.php", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("#EXTM3U\n#EXTINF:-1 group-title=\"News\",News One\nhttp://streams.example/n1.ts\n",
+                                 "text/plain");
+        });
+        server.start();
+    }
+
+    bool probe(const char* path)
+    {
+        QNetworkAccessManager loader;
+        return platform::waitForTask(ChannelsHostView::probePlaylistURL(server.url(QString::fromLatin1(path)), loader));
+    }
+
+    AppDependencies dependencies()
+    {
+        AppDependencies deps;
+        deps.repositories = repositories;
+        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
+        deps.analyticsService = analytics;
+        deps.adsService = std::make_shared<RecordingAdsService>();
+        deps.preferences = preferences.repository;
+        return deps;
+    }
+
+    QStringList eventTexts() const
+    {
+        QStringList texts;
+        for (const RecordingAnalyticsService::Event& event : analytics->events) {
+            texts.append(event.key ? event.name + u' ' + *event.key + u'=' + event.value.value_or(QString()) : event.name);
+        }
+        return texts;
+    }
+
+    LoopbackServer server;
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+};
+
+TEST_F(ChannelsHostViewTest, TheProbeTellsAChannelListFromStreamsByItsFirst512Bytes)
+{
+    struct Case {
+        const char* path;
+        bool isPlaylist;
+    };
+    const QList<Case> cases{
+        {"/list", true},        {"/media", false},      {"/master", false},   {"/html", false},
+        {"/late-tag", true},    {"/error-list", true},  {"/cut", false},      {"/to-file", false},
+        {"/missing", false},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(probe(each.path), each.isPlaylist) << each.path;
+    }
+}
+
+TEST_F(ChannelsHostViewTest, TheProbeGivesUpAfterEightSeconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(probe("/silent"));
+    EXPECT_LT(timer.elapsed(), 8600);
+}
+
+TEST_F(ChannelsHostViewTest, DirectNamesComeFromThePath)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+    };
+    const QList<Case> cases{
+        {"http://h/a/b.M3U8", "b"},      {"http://h/a.m3u8.m3u8", "a"}, {"http://h/x/", "x"},
+        {"http://h/", "/"},              {"http://h", "http://h"},      {"http://h/.m3u8", "http://h/.m3u8"},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(ChannelsHostView::directChannelName(QString::fromLatin1(each.text)), QString::fromLatin1(each.name))
+            << each.text;
+    }
+}
+
+TEST_F(ChannelsHostViewTest, AStreamAddressPlaysAtOnceAndIsRecordedAmongTheRecentPlays)
+{
+    ScreenWindow window;
+    auto* host = window.show(new ChannelsHostView(
+        dependencies(), new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt), {}));
+    host->setDirectWatchPresented(true);
+    host->setDirectWatchText(QStringLiteral("  HTTP://user:pw@streams.example/live/LIVE.M3U8  "));
+    host->submitWatchURL();
+    ASSERT_TRUE(host->currentPlayerChannel());
+    EXPECT_EQ(host->currentPlayerChannel()->name, QStringLiteral("LIVE"));
+    EXPECT_EQ(host->currentPlayerChannels().size(), 1);
+    EXPECT_FALSE(host->directWatchPresented());
+    EXPECT_TRUE(host->directWatchText().isEmpty());
+    EXPECT_EQ(eventTexts(), QStringList{"watch_direct url=HTTP://streams.example/live/LIVE.M3U8"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return allChannels().size() == 1; }, 5000));
+    EXPECT_EQ(allChannels().first().name, QStringLiteral("LIVE"));
+
+    // Text that is no web address starts nothing at all.
+    host->setDirectWatchText(QStringLiteral("streams.example/live.m3u8"));
+    host->dismissPlayer();
+    host->submitWatchURL();
+    EXPECT_FALSE(host->currentPlayerChannel());
+    EXPECT_FALSE(host->directWatchBusy());
+}
+
+TEST_F(ChannelsHostViewTest, AProbedPlaylistIsImportedThenThePlaylistsTabAndTheAlertShow)
+{
+    ScreenWindow window;
+    int selected = -1;
+    auto* host = window.show(new ChannelsHostView(dependencies(),
+                                                  new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt),
+                                                  [&selected](int tab) { selected = tab; }));
+    int changes = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChange, &context,
+                                                              [&](const platform::Notification&) { ++changes; });
+    host->setDirectWatchPresented(true);
+    ScreenWindow::settle();
+    host->setDirectWatchText(server.url(QStringLiteral("/get.php")).toString() + QStringLiteral("?type=m3u_plus"));
+    host->submitWatchURL();
+    EXPECT_TRUE(host->directWatchBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->directWatchBusy(); }, 15000));
+    EXPECT_EQ(selected, 0);
+    EXPECT_TRUE(host->playlistAddedAlertShown());
+    EXPECT_FALSE(host->directWatchPresented());
+    EXPECT_FALSE(host->currentPlayerChannel());
+    ASSERT_EQ(playlists().size(), 1);
+    EXPECT_EQ(playlists().first().name, QStringLiteral("127.0.0.1"));
+    drainEvents();
+    EXPECT_EQ(changes, 1);
+    ScreenWindow::settle();
+    EXPECT_TRUE(host->playlistAddedAlert()->isPresented());
+    EXPECT_EQ(eventTexts().size(), 1);
+    EXPECT_TRUE(eventTexts().first().startsWith(QStringLiteral("add_playlist url=")));
+}
+
+TEST_F(ChannelsHostViewTest, AFailedImportPlaysTheAddressWithoutAMessage)
+{
+    ScreenWindow window;
+    auto* host = window.show(new ChannelsHostView(
+        dependencies(), new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt), {}));
+    const QString address = server.url(QStringLiteral("/empty.m3u")).toString();
+    host->setDirectWatchText(address);
+    host->submitWatchURL();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->directWatchBusy(); }, 15000));
+    ASSERT_TRUE(host->currentPlayerChannel());
+    EXPECT_EQ(host->currentPlayerChannel()->streamUrl, address);
+    EXPECT_FALSE(host->playlistAddedAlertShown());
+    EXPECT_TRUE(playlists().isEmpty());
+}
