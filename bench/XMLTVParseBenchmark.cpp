@@ -1,12 +1,15 @@
 // XMLTV guide of 500 channels x 300 programmes (about 67 MB) with titles, descriptions,
 // categories, icons and "+0300" times.
-// Targets: a parse within 1.5x a bare expat pass over the same bytes (no handlers; measured here
-// too), the parsed guide within 0.4 GB resident; gzip inflate of the guide reported in MB/s.
+// Targets: a parse from the downloaded bytes (the UTF-8 check included) within 1.5x a bare expat
+// pass streamed over the same bytes in 1 MiB slices without handlers, measured in the same run;
+// the memory the parse adds beyond its input and the parsed guide within 0.2x the input; the
+// parsed guide within 0.4 GB resident; gzip inflate of the guide reported in MB/s.
 
 #include "GuideText.h"
 #include "MemoryUse.h"
 #include "net/Gunzip.h"
 #include "net/TeleprogramService.h"
+#include "net/TextDecoding.h"
 #include "net/XMLTVParser.h"
 
 #include <QDateTime>
@@ -16,6 +19,7 @@
 #include <zlib.h>
 
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -36,9 +40,13 @@ const QByteArray& guideBytes()
 double bareExpatSeconds()
 {
     const QByteArray& bytes = guideBytes();
+    constexpr qsizetype slice = 1024 * 1024;
     const double begin = threadSeconds();
     XML_Parser reader = XML_ParserCreate("UTF-8");
-    XML_Parse(reader, bytes.constData(), int(bytes.size()), XML_TRUE);
+    for (qsizetype at = 0; at < bytes.size(); at += slice) {
+        const qsizetype length = std::min(slice, bytes.size() - at);
+        XML_Parse(reader, bytes.constData() + at, int(length), at + length == bytes.size());
+    }
     XML_ParserFree(reader);
     return threadSeconds() - begin;
 }
@@ -52,25 +60,42 @@ void BareExpatPass(benchmark::State& state)
     state.counters["input_MB"] = double(guideBytes().size()) / bench::megabyte;
 }
 
+TvProgram parseDownloaded(XMLTVParser& parser, const QByteArray& bytes)
+{
+    return parser.parse(bytes, net::isUtf8Text(bytes) ? GuideEncoding::utf8 : GuideEncoding::latin1);
+}
+
 void XMLTVParse(benchmark::State& state)
 {
-    const QString& text = bench::guideText();
+    const QByteArray& bytes = guideBytes();
     double bare = 1e9;
     for (int i = 0; i < 5; ++i) {
         bare = std::min(bare, bareExpatSeconds());
     }
     XMLTVParser parser;
-    double fastest = 1e9;
+    // Memory first, on a heap given back to the system: what the parse freed again is no part of
+    // the guide.
+    malloc_trim(0);
+    const long long before = bench::residentBytes();
+    bench::resetPeak();
+    long long added = 0;
     long long resident = 0;
+    {
+        const TvProgram guide = parseDownloaded(parser, bytes);
+        const long long peak = bench::peakResidentBytes();
+        malloc_trim(0);
+        const long long after = bench::residentBytes();
+        added = peak - after;
+        resident = after - before;
+    }
+    double fastest = 1e9;
     qsizetype programmes = 0;
     for (auto _ : state) {
-        const long long before = bench::residentBytes();
         const double begin = threadSeconds();
-        TvProgram guide = parser.parse(text);
+        TvProgram guide = parseDownloaded(parser, bytes);
         const double seconds = threadSeconds() - begin;
         state.SetIterationTime(seconds);
         fastest = std::min(fastest, seconds);
-        resident = std::max(resident, bench::residentBytes() - before);
         programmes = guide.programs.size();
         benchmark::DoNotOptimize(guide);
     }
@@ -78,6 +103,8 @@ void XMLTVParse(benchmark::State& state)
     state.counters["bare_expat_s"] = bare;
     state.counters["best_vs_bare"] = fastest / bare;
     state.counters["guide_resident_MB"] = double(resident) / bench::megabyte;
+    state.counters["added_MB"] = double(added) / bench::megabyte;
+    state.counters["added_vs_input"] = double(added) / double(bytes.size());
 }
 
 void GzipInflate(benchmark::State& state)

@@ -42,15 +42,19 @@ QByteArray gunzip(QByteArrayView data, qint64 outputLimit)
             inputOffset += slice;
         }
         const qsizetype before = output.size();
-        if (output.capacity() < before + outputStep) {
-            // Doubling keeps the copies of a growing output linear in its size.
-            output.reserve(std::max(before + outputStep, 2 * output.capacity()));
+        // One byte beyond the limit is room enough to tell that the data goes further.
+        const qsizetype room = qsizetype(std::min<qint64>(outputStep, outputLimit + 1 - before));
+        if (output.capacity() < before + room) {
+            // Doubling keeps the copies of a growing output linear in its size; clamped, so that
+            // the last doubling never reserves up to twice the limit.
+            const qint64 doubled = std::max<qint64>(before + room, 2 * qint64(output.capacity()));
+            output.reserve(qsizetype(std::min(doubled, outputLimit + 1)));
         }
-        output.resize(before + outputStep);
+        output.resize(before + room);
         stream.next_out = reinterpret_cast<Bytef*>(output.data() + before);
-        stream.avail_out = uInt(outputStep);
+        stream.avail_out = uInt(room);
         status = inflate(&stream, Z_NO_FLUSH);
-        output.resize(before + outputStep - qsizetype(stream.avail_out));
+        output.resize(before + room - qsizetype(stream.avail_out));
         if (output.size() > outputLimit) {
             throw DomainError::parsing(QStringLiteral("GZip data inflates beyond %1 bytes").arg(outputLimit));
         }

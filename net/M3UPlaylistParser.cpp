@@ -93,12 +93,14 @@ QList<Channel> M3UPlaylistParser::parse(const QString& text) const
     static const QStringMatcher logoMarker(logoText);
 
     QList<Channel> channels;
-    // Playlists mostly pair one "#EXTINF:" line with one stream line. Capacity beyond the real
-    // count is never touched, so an estimate too high costs no resident memory.
+    // Playlists mostly pair one "#EXTINF:" line with one stream line. A text of nothing but line
+    // breaks would reserve many times its own size: no more than the text's size is reserved, which
+    // a real entry (a stream address and a name at least) exceeds anyway.
     // (std::count vectorises; QString::count does not.)
     const char16_t* const data = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype size = text.size();
-    channels.reserve(std::count(data, data + size, u'\n') / 2 + 1);
+    const qsizetype entries = std::count(data, data + size, u'\n') / 2 + 1;
+    channels.reserve(std::min(entries, size * qsizetype(sizeof(QChar)) / qsizetype(sizeof(Channel)) + 1));
     QStringView pendingName;
     QStringView pendingGroup;
     QStringView pendingLogo;

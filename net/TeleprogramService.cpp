@@ -131,7 +131,7 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     }
 
     std::exception_ptr downloadError;
-    QString text;
+    UnpackedGuide guide;
     try {
         QByteArray data;
         const RequestOptions options{maximumGuideSize, cancellation};
@@ -145,8 +145,8 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
         if (downloaded) {
             downloaded();
         }
-        auto unpack = [this, url, data = std::move(data)] { return unpackedText(url, data); };
-        text = co_await platform::runInBackground(std::move(unpack));
+        auto unpack = [this, url, data = std::move(data)]() mutable { return unpacked(url, std::move(data)); };
+        guide = co_await platform::runInBackground(std::move(unpack));
     } catch (const platform::CancelledError&) {
         throw; // the caller went: nothing to fall back to or to report
     } catch (...) {
@@ -178,7 +178,7 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     std::exception_ptr parseError;
     TvProgram program;
     try {
-        auto parse = [this, &text] { return parser->parse(text); };
+        auto parse = [this, &guide] { return parser->parse(QByteArrayView(guide.bytes), guide.encoding); };
         program = co_await platform::runInBackground(std::move(parse));
     } catch (...) {
         parseError = std::current_exception();
@@ -201,7 +201,7 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
         net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(url, counts(program)));
     }
     storeInMemory(url, program, now);
-    auto write = [url, text = std::move(text), now] { writeDiskCache(url, text, now); };
+    auto write = [url, guide = std::move(guide), now] { writeDiskCache(url, guide.bytes, now, guide.encoding); };
     co_await platform::runInBackground(std::move(write));
     co_return program;
 }
@@ -257,19 +257,18 @@ std::optional<std::pair<TvProgram, double>> TeleprogramService::readDiskCache(co
     if (!savedAt || !isFresh(*savedAt, currentSeconds())) {
         return std::nullopt;
     }
-    const std::optional<QString> text = net::decodeUtf8Text(rest);
-    if (!text) {
+    if (!net::isUtf8Text(rest)) {
         return std::nullopt;
     }
     try {
-        return std::pair(parser->parse(*text), *savedAt);
+        return std::pair(parser->parse(rest, GuideEncoding::utf8), *savedAt);
     } catch (...) {
         // Whatever a damaged or oversized file makes the parse throw, it is a miss like any other.
         return std::nullopt;
     }
 }
 
-void TeleprogramService::writeDiskCache(const QString& url, const QString& text, double savedAt)
+void TeleprogramService::writeDiskCache(const QString& url, QByteArrayView text, double savedAt, GuideEncoding encoding)
 {
     const std::optional<QString> directory = cacheDirectory();
     if (!directory) {
@@ -282,9 +281,20 @@ void TeleprogramService::writeDiskCache(const QString& url, const QString& text,
         return;
     }
     const QByteArray head = QStringLiteral("cachedAt:%1\n").arg(savedAtText(savedAt)).toUtf8();
-    const QByteArray body = text.toUtf8();
+    const QByteArrayView body = net::withoutByteOrderMark(text);
+    bool written = file.write(head) == head.size();
+    if (encoding == GuideEncoding::utf8) {
+        written = written && file.write(body.data(), body.size()) == body.size();
+    } else {
+        // Files are UTF-8: an ISO Latin-1 guide is converted in slices, never as a whole copy.
+        constexpr qsizetype slice = 1024 * 1024;
+        for (qsizetype at = 0; written && at < body.size(); at += slice) {
+            const QByteArray utf8 = QString::fromLatin1(body.sliced(at, std::min(slice, body.size() - at))).toUtf8();
+            written = file.write(utf8) == utf8.size();
+        }
+    }
     // commit() alone misses an error of the last flush and would rename a short file into place.
-    if (file.write(head) != head.size() || file.write(body) != body.size() || !file.flush()) {
+    if (!written || !file.flush()) {
         file.cancelWriting();
     }
     file.commit();
@@ -357,15 +367,6 @@ bool TeleprogramService::isGzip(QByteArrayView data)
         && static_cast<unsigned char>(data[1]) == 0x8B;
 }
 
-QString TeleprogramService::gunzipText(QByteArrayView data) const
-{
-    const QByteArray bytes = net::gunzip(data, inflateLimit);
-    if (std::optional<QString> text = net::decodeUtf8Text(bytes)) {
-        return std::move(*text);
-    }
-    return QString::fromLatin1(bytes);
-}
-
 std::optional<TeleprogramService::CachedEPG> TeleprogramService::memoryCopy(const QString& url)
 {
     std::lock_guard guard(cacheLock);
@@ -384,15 +385,18 @@ TeleprogramService::readDiskCacheInBackground(QString url) const
     co_return co_await platform::runInBackground(std::move(read));
 }
 
-QString TeleprogramService::unpackedText(const QString& url, const QByteArray& data) const
+TeleprogramService::UnpackedGuide TeleprogramService::unpacked(const QString& url, QByteArray data) const
 {
     // A ".gz" guide that the server sent with "Content-Encoding: gzip" arrives unpacked already:
     // the name alone decides only for an empty body, which has nothing to tell.
     if (isGzip(data) || (data.isEmpty() && url.endsWith(QStringLiteral(".gz"), Qt::CaseInsensitive))) {
-        return gunzipText(data);
+        QByteArray bytes = net::gunzip(data, inflateLimit);
+        data = QByteArray(); // the packed bytes go before the guide is read
+        const GuideEncoding encoding = net::isUtf8Text(bytes) ? GuideEncoding::utf8 : GuideEncoding::latin1;
+        return {std::move(bytes), encoding};
     }
-    if (std::optional<QString> text = net::decodeUtf8Text(data)) {
-        return std::move(*text);
+    if (!net::isUtf8Text(data)) {
+        throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
     }
-    throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
+    return {std::move(data), GuideEncoding::utf8};
 }

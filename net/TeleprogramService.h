@@ -44,7 +44,7 @@ public:
     /// The largest guide download; a longer one fails with DomainError::parsing.
     static constexpr qint64 maximumGuideSize = qint64(1) << 30;
     /// Unpacked guides may not grow beyond this many bytes.
-    static constexpr qint64 defaultInflateLimit = qint64(2) << 30;
+    static constexpr qint64 defaultInflateLimit = qint64(512) << 20;
 
     using MemoryLimits = GuideMemoryLimits;
 
@@ -75,8 +75,10 @@ public:
     /// The fresh file copy of `url` and its save time (seconds since 1970); nothing on any miss.
     /// Parses on the calling thread.
     std::optional<std::pair<TvProgram, double>> readDiskCache(const QString& url) const;
-    /// Writes the cache file of `url` (atomically: a temporary file renamed); failures are ignored.
-    static void writeDiskCache(const QString& url, const QString& text, double savedAt);
+    /// Writes the cache file of `url` (atomically: a temporary file renamed) from the guide's bytes
+    /// in `encoding`, as UTF-8 without a byte-order mark; failures are ignored.
+    static void writeDiskCache(const QString& url, QByteArrayView text, double savedAt,
+                               GuideEncoding encoding = GuideEncoding::utf8);
     /// Puts the copy in memory as the most recently used, then drops the least recently used copies
     /// beyond the limits.
     void storeInMemory(const QString& url, TvProgram program, double cachedAt);
@@ -87,8 +89,6 @@ public:
     /// The 64-bit djb2 hash of the UTF-8 bytes of `url`, in lowercase hexadecimal.
     static QString epgCacheFileName(const QString& url);
     static bool isGzip(QByteArrayView data);
-    /// Unpacked bytes as UTF-8, else as ISO Latin-1. Throws like net::gunzip.
-    QString gunzipText(QByteArrayView data) const;
 
 private:
     struct CachedEPG {
@@ -98,6 +98,10 @@ private:
         quint64 lastUse = 0;
     };
     enum class CachePolicy { useCopies, reload };
+    struct UnpackedGuide {
+        QByteArray bytes;
+        GuideEncoding encoding = GuideEncoding::utf8;
+    };
 
     QCoro::Task<TvProgram> load(QString url, CachePolicy policy, ProgressCallback progress,
                                 DownloadedCallback downloaded, ByteCountCallback byteCount,
@@ -105,7 +109,10 @@ private:
     /// The memory copy of `url`, which counts as a use.
     std::optional<CachedEPG> memoryCopy(const QString& url);
     QCoro::Task<std::optional<std::pair<TvProgram, double>>> readDiskCacheInBackground(QString url) const;
-    QString unpackedText(const QString& url, const QByteArray& data) const;
+    /// The guide's bytes, unpacked when gzip: UTF-8, else (unpacked only) ISO Latin-1. Throws like
+    /// net::gunzip, and DomainError::parsing("Cannot decode text response") for plain bytes that
+    /// are not UTF-8.
+    UnpackedGuide unpacked(const QString& url, QByteArray data) const;
 
     QHash<QString, CachedEPG> cache; // guarded by cacheLock
     quint64 useCounter = 0;          // guarded by cacheLock

@@ -4,16 +4,23 @@
 
 namespace net {
 
-std::optional<QString> decodeUtf8Text(QByteArrayView bytes)
+QByteArrayView withoutByteOrderMark(QByteArrayView bytes)
 {
     static constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
-    if (bytes.startsWith(byteOrderMark)) {
-        bytes = bytes.sliced(byteOrderMark.size());
-    }
-    // ConvertInitialBom keeps a second mark as text: only one is dropped, above.
+    return bytes.startsWith(byteOrderMark) ? bytes.sliced(byteOrderMark.size()) : bytes;
+}
+
+bool isUtf8Text(QByteArrayView bytes)
+{
+    return withoutByteOrderMark(bytes).isValidUtf8();
+}
+
+std::optional<QString> decodeUtf8Text(QByteArrayView bytes)
+{
+    // ConvertInitialBom keeps a second mark as text: only one is dropped.
     QStringDecoder decoder(QStringConverter::Utf8,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(withoutByteOrderMark(bytes));
     if (decoder.hasError()) {
         return std::nullopt;
     }

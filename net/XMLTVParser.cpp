@@ -1,10 +1,10 @@
 #include "net/XMLTVParser.h"
 
 #include "core/DomainError.h"
+#include "net/TextDecoding.h"
 #include "platform/foundation/TextTrimming.h"
 
-#include <QStringEncoder>
-#include <QStringMatcher>
+#include <QRandomGenerator>
 #include <QVarLengthArray>
 
 #include <expat.h>
@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string.h>
+#include <string_view>
 
 namespace {
 
@@ -97,7 +99,7 @@ std::optional<QDateTime> matchTime(QStringView text, TimeForm form)
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
 }
 
-// UTF-16 code units encoded and read at a time; at most three bytes each in UTF-8.
+// Bytes handed to expat at a time: its buffer stays small whatever the guide's size.
 constexpr qsizetype sliceLength = 1024 * 1024;
 
 /// Whether every surrogate in `text` is half of a pair, as UTF-8 needs.
@@ -124,14 +126,23 @@ bool hasOnlyPairedSurrogates(QStringView text)
     return true;
 }
 
-/// How often `needle` occurs in `text`: an upper bound of the elements of that name, so that the
-/// lists are allocated once instead of growing through moves of every item.
-qsizetype occurrences(QStringView text, QStringView needle)
+/// How many items to reserve for the elements named by `needle` (an opening tag without its
+/// end): as many as occur in `bytes`, so that the list is allocated once instead of growing
+/// through moves of every item, but never more than the bytes' own size in items. Text made of
+/// nothing but opening tags would otherwise reserve many times its size.
+qsizetype reservation(QByteArrayView bytes, std::string_view needle, qsizetype itemSize)
 {
-    const QStringMatcher matcher(needle);
+    const qsizetype bound = bytes.size() / itemSize + 1;
+    const char* at = bytes.data();
+    const char* const end = at + bytes.size();
     qsizetype count = 0;
-    for (qsizetype at = matcher.indexIn(text); at >= 0; at = matcher.indexIn(text, at + needle.size())) {
+    while (count < bound) {
+        const void* found = memmem(at, size_t(end - at), needle.data(), needle.size());
+        if (!found) {
+            break;
+        }
         ++count;
+        at = static_cast<const char*>(found) + needle.size();
     }
     return count;
 }
@@ -170,18 +181,25 @@ struct XMLTVParserEvents {
 
 TvProgram XMLTVParser::parse(const QString& text)
 {
-    std::lock_guard guard(lock_);
-    reset();
-
     if (!hasOnlyPairedSurrogates(text)) {
         throw DomainError::parsing(QStringLiteral("XML decode failed"));
     }
-    channels.reserve(occurrences(text, u"<channel"));
-    programs.reserve(occurrences(text, u"<programme"));
+    const QByteArray bytes = text.toUtf8();
+    return parse(QByteArrayView(bytes), GuideEncoding::utf8);
+}
 
-    // The bytes are UTF-8 whatever the document's declaration says: it was decoded before.
-    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> reader(XML_ParserCreate("UTF-8"),
-                                                                                        &XML_ParserFree);
+TvProgram XMLTVParser::parse(QByteArrayView bytes, GuideEncoding encoding)
+{
+    std::lock_guard guard(lock_);
+    reset();
+
+    bytes = net::withoutByteOrderMark(bytes);
+    channels.reserve(reservation(bytes, "<channel", qsizetype(sizeof(TvChannelItem))));
+    programs.reserve(reservation(bytes, "<programme", qsizetype(sizeof(TvProgramItem))));
+
+    // The encoding given overrides the document's declaration: the caller has looked at the bytes.
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> reader(
+        XML_ParserCreate(encoding == GuideEncoding::utf8 ? "UTF-8" : "ISO-8859-1"), &XML_ParserFree);
     if (!reader) {
         throw std::bad_alloc();
     }
@@ -191,25 +209,11 @@ TvProgram XMLTVParser::parse(const QString& text)
     XML_SetCharacterDataHandler(reader.get(), &XMLTVParserEvents::text);
     XML_SetParamEntityParsing(reader.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
-    // Slices of the text are encoded straight into the reader's buffer: no second copy of the
-    // whole guide. A slice never ends between the two halves of a surrogate pair.
-    QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QStringView all(text);
-    qsizetype offset = 0;
     XML_Status status = XML_STATUS_OK;
-    for (;;) {
-        qsizetype length = std::min(sliceLength, all.size() - offset);
-        if (length > 0 && all[offset + length - 1].isHighSurrogate() && offset + length < all.size()) {
-            --length;
-        }
-        const bool isFinal = offset + length == all.size();
-        void* buffer = XML_GetBuffer(reader.get(), int(encoder.requiredSpace(length)));
-        if (!buffer) {
-            throw std::bad_alloc();
-        }
-        char* const begin = static_cast<char*>(buffer);
-        const char* const end = encoder.appendToBuffer(begin, all.sliced(offset, length));
-        status = XML_ParseBuffer(reader.get(), int(end - begin), isFinal);
+    for (qsizetype offset = 0;;) {
+        const qsizetype length = std::min(sliceLength, bytes.size() - offset);
+        const bool isFinal = offset + length == bytes.size();
+        status = XML_Parse(reader.get(), bytes.data() + offset, int(length), isFinal);
         offset += length;
         if (status != XML_STATUS_OK || isFinal) {
             break;
@@ -244,6 +248,20 @@ void XMLTVParser::reset()
     gatheredText = QByteArray();
     categories = {};
     handlerError = nullptr;
+}
+
+QUuid XMLTVParser::nextProgrammeId()
+{
+    if (usedIdBits + 4 > idBits.size()) {
+        QRandomGenerator::system()->fillRange(idBits.data(), idBits.size());
+        usedIdBits = 0;
+    }
+    const quint32* bits = idBits.data() + usedIdBits;
+    usedIdBits += 4;
+    // A version 4 (random) id of the RFC 4122 variant, as QUuid::createUuid makes.
+    return QUuid(bits[0], ushort(bits[1] >> 16), ushort(((bits[1] & 0xFFFF) & 0x0FFF) | 0x4000),
+                 uchar(((bits[2] >> 24) & 0x3F) | 0x80), uchar(bits[2] >> 16), uchar(bits[2] >> 8), uchar(bits[2]),
+                 uchar(bits[3] >> 24), uchar(bits[3] >> 16), uchar(bits[3] >> 8), uchar(bits[3]));
 }
 
 QString* XMLTVParser::gatheringField()
@@ -346,7 +364,7 @@ void XMLTVParser::endElement(const char* name)
             }
             // Shared copies, not moved: the texts stay until the next channel or programme starts,
             // so a programme around this one still has them at its own end.
-            programs.append(TvProgramItem{QUuid::createUuid(), lastProgrammeChannel, *start, *stop, currentTitle,
+            programs.append(TvProgramItem{nextProgrammeId(), lastProgrammeChannel, *start, *stop, currentTitle,
                                           currentDesc, std::move(category), currentProgIcon});
         }
         currentProgrammeChannel = QString();

@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QSet>
 #include <QStringView>
+#include <QUuid>
+
+#include <array>
 
 #include <exception>
 #include <mutex>
@@ -28,6 +31,8 @@ public:
     /// "XML parse failed"; nothing read before a failure is returned. Blocks while another parse
     /// on this object runs.
     TvProgram parse(const QString& text) override;
+    /// The same from bytes, which expat reads in slices as they are: no decoded copy of the guide.
+    TvProgram parse(QByteArrayView bytes, GuideEncoding encoding) override;
 
     /// An XMLTV time: "yyyyMMddHHmmss", optionally followed by an offset "+hhmm" or "-hhmm"
     /// (with or without one blank before it), read in UTC; blanks around and inside are allowed.
@@ -43,6 +48,7 @@ private:
     void characterData(const char* data, int length);
     void appendGatheredText();
     QString* gatheringField();
+    QUuid nextProgrammeId();
 
     friend struct XMLTVParserEvents;
 
@@ -68,5 +74,9 @@ private:
     // One shared copy of the channel ids and categories that thousands of programmes repeat.
     QString lastProgrammeChannel;
     QSet<QString> categories;
+    // Random bytes for the programmes' ids, drawn from the system generator a block at a time:
+    // one draw per programme costs a system call each, a tenth of a large guide's parse.
+    std::array<quint32, 4096> idBits{};
+    std::size_t usedIdBits = idBits.size();
     std::exception_ptr handlerError;
 };

@@ -114,3 +114,12 @@ TEST(M3UPlaylistParser, LineBreaksAreFoundAtEveryPositionAndNeighboursAreNot)
         EXPECT_EQ(channels[0].streamUrl, line);
     }
 }
+
+TEST(M3UPlaylistParser, ReservesNoMoreThanTheTextsSize)
+{
+    // Line breaks alone would reserve one channel per two of them: dozens of times the text.
+    const QString text = QString(100000, u'\n') + QStringLiteral("http://s/1.ts\n");
+    const QList<Channel> channels = M3UPlaylistParser().parse(text);
+    ASSERT_EQ(channels.size(), 1);
+    EXPECT_LE(channels.capacity() * qsizetype(sizeof(Channel)), text.size() * qsizetype(sizeof(QChar)) + qsizetype(sizeof(Channel)));
+}

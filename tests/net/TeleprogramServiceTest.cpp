@@ -73,7 +73,7 @@ protected:
         // Another load's copy lands on disk while this download fails.
         server.server().Get("/written-meanwhile", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);
-            TeleprogramService::writeDiskCache(url("/written-meanwhile"), fixtureText(QStringLiteral("xmltv/small-guide.xml")),
+            TeleprogramService::writeDiskCache(url("/written-meanwhile"), fixtureBytes(QStringLiteral("xmltv/small-guide.xml")),
                                                nowSeconds());
             res.status = 503;
         });
@@ -439,7 +439,7 @@ TEST_F(TeleprogramServiceTest, FailedCacheWriteLeavesTheEarlierFileReadable)
     rlimit small = previous;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    TeleprogramService::writeDiskCache(url("/guide.xml"), QString(512 * 1024, u'x'), nowSeconds());
+    TeleprogramService::writeDiskCache(url("/guide.xml"), QByteArray(512 * 1024, 'x'), nowSeconds());
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -529,7 +529,7 @@ TEST_F(TeleprogramServiceTest, GuidesComeOnlyFromWebAddresses)
 
 namespace {
 
-/// The real parser, except that a text holding "<exhausting/>" runs it out of memory.
+/// The real parser, except that a guide holding "<exhausting/>" runs it out of memory.
 class ParserThatCanRunOutOfMemory final : public EPGParsing {
 public:
     TvProgram parse(const QString& text) override
@@ -538,6 +538,13 @@ public:
             throw std::bad_alloc();
         }
         return parser.parse(text);
+    }
+    TvProgram parse(QByteArrayView bytes, GuideEncoding encoding) override
+    {
+        if (bytes.contains(QByteArrayView("<exhausting/>"))) {
+            throw std::bad_alloc();
+        }
+        return parser.parse(bytes, encoding);
     }
 
 private:

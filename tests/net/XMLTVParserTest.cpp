@@ -259,3 +259,54 @@ TEST(XMLTVParser, OneSharedObjectParsesFromManyThreads)
     }
     EXPECT_EQ(mismatches.load(), 0);
 }
+
+TEST(XMLTVParser, BytesAreReadInTheGivenEncodingAfterOneByteOrderMark)
+{
+    static const QByteArray byteOrderMark("\xEF\xBB\xBF");
+    struct Case {
+        const char* label;
+        QByteArray bytes;
+        GuideEncoding encoding;
+        const char* displayName;
+    };
+    const QByteArray latin = fixtureBytes(QStringLiteral("xmltv/latin1-guide.xml"));
+    const QByteArray utf8 = fixtureBytes(QStringLiteral("xmltv/small-guide.xml"));
+    const Case cases[] = {
+        {"ISO Latin-1", latin, GuideEncoding::latin1, "Télé Café"},
+        {"ISO Latin-1 after a mark", byteOrderMark + latin, GuideEncoding::latin1, "Télé Café"},
+        {"UTF-8", utf8, GuideEncoding::utf8, "Первый каналChannel One"},
+        {"UTF-8 after a mark", byteOrderMark + utf8, GuideEncoding::utf8, "Первый каналChannel One"},
+        {"UTF-8 declared Latin-1", fixtureBytes(QStringLiteral("xmltv/declared-latin1.xml")), GuideEncoding::utf8,
+         "Россия 1"},
+    };
+    XMLTVParser parser;
+    for (const Case& c : cases) {
+        const TvProgram guide = parser.parse(c.bytes, c.encoding);
+        ASSERT_FALSE(guide.channels.isEmpty()) << c.label;
+        EXPECT_EQ(guide.channels[0].displayName.toStdString(), c.displayName) << c.label;
+    }
+    // The bytes give what their decoded text gives.
+    const TvProgram fromBytes = parser.parse(utf8, GuideEncoding::utf8);
+    const TvProgram fromText = parser.parse(QString::fromUtf8(utf8));
+    EXPECT_EQ(fromBytes.channels, fromText.channels);
+    ASSERT_EQ(fromBytes.programs.size(), fromText.programs.size());
+    for (qsizetype i = 0; i < fromBytes.programs.size(); ++i) {
+        EXPECT_EQ(fromBytes.programs[i].title, fromText.programs[i].title);
+        EXPECT_EQ(fromBytes.programs[i].description, fromText.programs[i].description);
+        EXPECT_EQ(fromBytes.programs[i].start, fromText.programs[i].start);
+    }
+}
+
+TEST(XMLTVParser, ReservesNoMoreThanTheTextsSize)
+{
+    // Opening tags alone would reserve one item of a hundred bytes and more per tag.
+    QByteArray bytes("<tv><!--");
+    for (int i = 0; i < 50000; ++i) {
+        bytes += "<programme<channel";
+    }
+    bytes += "--></tv>";
+    const TvProgram guide = XMLTVParser().parse(bytes, GuideEncoding::utf8);
+    EXPECT_TRUE(guide.programs.isEmpty());
+    EXPECT_LE(guide.channels.capacity() * qsizetype(sizeof(TvChannelItem)), bytes.size() + qsizetype(sizeof(TvChannelItem)));
+    EXPECT_LE(guide.programs.capacity() * qsizetype(sizeof(TvProgramItem)), bytes.size() + qsizetype(sizeof(TvProgramItem)));
+}
