@@ -102,6 +102,8 @@ void Button::paintEvent(QPaintEvent*)
     const int textWidth = QFontMetrics(font()).horizontalAdvance(text());
     const int left = (width() - side - symbolSpacing - textWidth) / 2;
     paintSymbol(painter, QRectF(left, (height() - side) / 2.0, side, side), symbol_, side, title);
+    painter.setFont(font()); // the symbol drew in its icon font
+    painter.setPen(title);
     painter.drawText(QRect(left + side + symbolSpacing, 0, textWidth + 1, height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
 }
