@@ -4,11 +4,16 @@
 // list with its index against the rows' own text.
 
 #include "bench/MemoryUse.h"
+#include "channels/ChannelListContentView.h"
 #include "channels/ChannelListIndex.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "platform/async/WaitForTask.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/ValueListModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -164,6 +169,37 @@ void BM_ReadAndLoad(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReadOnly(benchmark::State& state)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels()).size());
+    }
+}
+BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The tab shown: the read, the index, the model's reset and the first rows painted. Less
+// BM_ReadOnly, what the tab adds after the rows are read.
+void BM_ShownToFirstRowsDrawn(benchmark::State& state)
+{
+    platform::ui::Device::setFixedIdiom(platform::ui::Idiom::phone);
+    for (auto _ : state) {
+        auto viewModel = std::make_unique<ChannelsViewModel>(library().repositories, library().repositories,
+                                                             std::nullopt, std::nullopt);
+        viewModel->setLocale(QLocale(QLocale::English));
+        auto* screen = new ChannelListContentView(viewModel.get(), QStringLiteral("channels.title"),
+                                                  QStringLiteral("Channels"), {});
+        platform::ui::NavigationStack window(screen);
+        window.resize(390, 844);
+        window.show();
+        while (screen->listView()->listModel()->rowCount() == 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab().width());
+    }
+}
+BENCHMARK(BM_ShownToFirstRowsDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_MemoryOfTheLoadedList(benchmark::State& state)
 {
