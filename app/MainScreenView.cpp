@@ -14,8 +14,10 @@
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/UserDefaultsPreferencesRepository.h"
+#include "player/PlayerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/TabView.h"
 #include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
@@ -87,6 +89,17 @@ MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenS
     center.addObserver(openChannelFromNotificationName, this,
                        [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
 
+    playerCover_ = new FullScreenCover(this, [this]() -> QWidget* {
+        if (!channelFromNotification) {
+            return new QWidget;
+        }
+        const Channel channel = channelFromNotification->channel;
+        return new PlayerView(AppFactory::makePlayerViewModel(this->deps, {channel}, channel), this->deps.adsService,
+                              this->deps.preferences);
+    });
+    playerCover_->setObjectName(QStringLiteral("notificationPlayer"));
+    connect(playerCover_, &FullScreenCover::dismissed, this, [this] { dismissNotificationChannel(); });
+
     sync_ = new DeferredSync(this, [this] { sync(); });
 }
 
@@ -130,6 +143,7 @@ void MainScreenView::sync()
     for (int tag = 0; tag < tabCount; ++tag) {
         tabs_->setTabLabel(tag, localized(this, titleKey(tag), titleTable(tag)));
     }
+    playerCover_->setItem(channelFromNotification ? std::optional<QVariant>(channelFromNotification->id()) : std::nullopt);
     if (adsBannerReady && !tabs_->bottomInset()) {
         tabs_->setBottomInset(bannerInset());
     }

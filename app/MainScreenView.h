@@ -19,6 +19,7 @@ struct Notification;
 }
 namespace platform::ui {
 class DeferredSync;
+class FullScreenCover;
 class TabView;
 } // namespace platform::ui
 
@@ -57,6 +58,8 @@ public:
     bool bannerReady() const { return adsBannerReady; }
     const std::optional<PendingNotificationChannel>& notificationChannel() const { return channelFromNotification; }
     platform::ui::TabView* tabView() const { return tabs_; }
+    /// The full-screen player of the notification channel; presented while the channel is set.
+    platform::ui::FullScreenCover* playerCover() const { return playerCover_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -73,5 +76,6 @@ private:
     std::optional<PendingNotificationChannel> channelFromNotification;
 
     platform::ui::TabView* tabs_;
+    platform::ui::FullScreenCover* playerCover_;
     platform::ui::DeferredSync* sync_;
 };

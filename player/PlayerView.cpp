@@ -1,62 +1,1192 @@
 #include "player/PlayerView.h"
 
-#include "platform/ui/Button.h"
+#include "app/AdsService.h"
+#include "app/ShareSheetView.h"
+#include "app/StoreReviewHelper.h"
+#include "core/PreferencesRepository.h"
+#include "platform/async/Timer.h"
+#include "platform/foundation/Localization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/ui/ActionMenu.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/AsyncImage.h"
+#include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
-#include "platform/ui/LocalizedTexts.h"
+#include "platform/ui/Fader.h"
+#include "platform/ui/ProgressView.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SymbolButton.h"
+#include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QPalette>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
-using namespace platform::ui;
+#include <chrono>
 
-PlayerView::PlayerView(PlayerViewModel* viewModel, std::shared_ptr<AdsService> adsService,
-                       std::shared_ptr<PreferencesRepository> preferences, QWidget* parent)
-    : QWidget(parent),
-      viewModel_(viewModel),
-      adsService(std::move(adsService)),
-      preferences(std::move(preferences)),
-      texts_(new LocalizedTexts(this))
+using namespace platform::ui;
+using platform::media::MediaPlayer;
+using platform::media::MediaTrack;
+
+namespace {
+
+constexpr auto unlockHideDelay = std::chrono::seconds(3);
+constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
+constexpr auto watchReviewDelay = std::chrono::seconds(30);
+constexpr int dragMinimumDistance = 15;
+
+QString text(const QWidget* widget, const char* key)
+{
+    return localized(widget, QString::fromLatin1(key), QStringLiteral("Player"));
+}
+
+QString aspectSymbol(PlayerAspect aspect)
+{
+    switch (aspect) {
+    case PlayerAspect::fit:
+        return QStringLiteral("rectangle.arrowtriangle.2.outward");
+    case PlayerAspect::fill:
+        return QStringLiteral("rectangle.arrowtriangle.2.inward");
+    case PlayerAspect::stretch:
+        return QStringLiteral("arrow.left.and.right.square");
+    case PlayerAspect::ratio16x9:
+        return QStringLiteral("rectangle.ratio.16.to.9");
+    case PlayerAspect::ratio4x3:
+        return QStringLiteral("rectangle.ratio.4.to.3");
+    }
+    return {};
+}
+
+std::optional<double> forcedRatio(PlayerAspect aspect)
+{
+    switch (aspect) {
+    case PlayerAspect::ratio16x9:
+        return 16.0 / 9.0;
+    case PlayerAspect::ratio4x3:
+        return 4.0 / 3.0;
+    default:
+        return std::nullopt;
+    }
+}
+
+/// A layer that dims what lies under it.
+class DimmedLayer : public QWidget {
+public:
+    // Clicks it does not take go on to the screen (the tap and the drags).
+    DimmedLayer(double opacity, QWidget* parent) : QWidget(parent), opacity_(opacity) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QColor color(Qt::black);
+        color.setAlphaF(opacity_);
+        painter.fillRect(rect(), color);
+    }
+
+private:
+    double opacity_;
+};
+
+/// A bar on a plain translucent colour, or a rounded panel.
+class PanelBackground : public QWidget {
+public:
+    PanelBackground(QColor color, qreal radius, QWidget* parent) : QWidget(parent), color_(color), radius_(radius) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), radius_, radius_);
+        painter.fillPath(path, color_);
+    }
+
+private:
+    QColor color_;
+    qreal radius_;
+};
+
+} // namespace
+
+/// The HUD of a drag: the symbol of the level and a bar under it.
+class GestureHUDView : public QWidget {
+public:
+    explicit GestureHUDView(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFixedSize(120 + 44, 30 + 8 + 4 + 32);
+    }
+    void setKind(const GestureControlKind& kind)
+    {
+        kind_ = kind;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 14, 14);
+        painter.fillPath(background, QColor(40, 40, 40, 220));
+        paintSymbol(painter, QRectF(22, 16, 120, 30), PlayerGestures::iconName(kind_), 26, Qt::white);
+        QPainterPath track;
+        track.addRoundedRect(QRectF(22, 16 + 30 + 8, 120, 4), 2, 2);
+        painter.fillPath(track, QColor(255, 255, 255, 77));
+        QPainterPath bar;
+        bar.addRoundedRect(QRectF(22, 16 + 30 + 8, PlayerGestures::levelBarWidth(kind_.level), 4), 2, 2);
+        painter.fillPath(bar, Qt::white);
+    }
+
+private:
+    GestureControlKind kind_;
+};
+
+PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
+                       std::shared_ptr<PreferencesRepository> preferencesRepository, QWidget* parent)
+    : QWidget(parent), viewModel(model), unlockHideTask(std::make_unique<platform::Timer>(this)),
+      watchReviewTask(std::make_unique<platform::Timer>(this)), gestureHUDHideTask(std::make_unique<platform::Timer>(this)),
+      adsService(std::move(ads)), preferences(std::move(preferencesRepository))
 {
     setObjectName(QStringLiteral("playerView"));
     viewModel->setParent(this);
+    setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    close_ = new Button(QString(), ButtonStyle::bordered);
-    close_->setObjectName(QStringLiteral("playerClose"));
-    close_->setTint(QColor(255, 255, 255));
-    layout->addWidget(close_, 0, Qt::AlignLeft | Qt::AlignTop);
-    layout->addStretch(1);
-    title_ = new QLabel;
-    title_->setObjectName(QStringLiteral("playerChannelTitle"));
-    title_->setFont(Theme::font(TextStyle::title2, QFont::DemiBold));
-    title_->setAlignment(Qt::AlignCenter);
-    title_->setWordWrap(true);
-    setForeground(title_, QColor(255, 255, 255));
-    layout->addWidget(title_);
-    layout->addStretch(2);
+    if (platform::media::MediaPlayer* player = viewModel->avPlayer()) {
+        surfaceContainer_ = new platform::media::VideoSurfaceContainer(this);
+        surfaceContainer_->setObjectName(QStringLiteral("playerSurface"));
+        surface_ = new platform::media::VideoSurface(player);
+        surfaceContainer_->setSurface(surface_);
+    }
 
-    connect(close_, &QPushButton::clicked, this, [this] { Environment::dismiss(this); });
-    connect(texts_, &LocalizedTexts::changed, this, &PlayerView::sync);
+    loadingOverlay_ = makeOverlay(0.7, "loadingOverlay");
+    {
+        auto* layout = static_cast<QVBoxLayout*>(loadingOverlay_->layout());
+        loadingLogo_ = makeLogo(false, loadingOverlay_);
+        layout->addWidget(loadingLogo_, 0, Qt::AlignHCenter);
+        auto* progress = new ProgressView(QString(), loadingOverlay_);
+        progress->setObjectName(QStringLiteral("loadingProgress"));
+        layout->addWidget(progress, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(loadingOverlay_);
+        label->setObjectName(QStringLiteral("loadingLabel"));
+        label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
+        label->setStyleSheet(QStringLiteral("color: white"));
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+    pausedOverlay_ = makeOverlay(0.65, "pausedOverlay");
+    {
+        auto* layout = static_cast<QVBoxLayout*>(pausedOverlay_->layout());
+        pausedLogo_ = makeLogo(false, pausedOverlay_);
+        layout->addWidget(pausedLogo_, 0, Qt::AlignHCenter);
+        auto* symbol = new SymbolImage(QStringLiteral("pause.circle.fill"), 42, pausedOverlay_);
+        symbol->setColor(Theme::accent());
+        layout->addWidget(symbol, 0, Qt::AlignHCenter);
+        auto* label = new QLabel(pausedOverlay_);
+        label->setObjectName(QStringLiteral("pausedLabel"));
+        label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
+        label->setStyleSheet(QStringLiteral("color: white"));
+        layout->addWidget(label, 0, Qt::AlignHCenter);
+        layout->addStretch(1);
+    }
+    errorOverlay_ = makeOverlay(0.8, "errorOverlay");
+    {
+        auto* layout = static_cast<QVBoxLayout*>(errorOverlay_->layout());
+        auto* symbol = new SymbolImage(QStringLiteral("exclamationmark.triangle.fill"), 44, errorOverlay_);
+        symbol->setColor(Theme::accent());
+        layout->addWidget(symbol, 0, Qt::AlignHCenter);
+        errorLabel_ = new QLabel(errorOverlay_);
+        errorLabel_->setObjectName(QStringLiteral("errorLabel"));
+        errorLabel_->setTextFormat(Qt::PlainText);
+        errorLabel_->setWordWrap(true);
+        errorLabel_->setAlignment(Qt::AlignCenter);
+        errorLabel_->setContentsMargins(32, 0, 32, 0);
+        errorLabel_->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
+        errorLabel_->setStyleSheet(QStringLiteral("color: white"));
+        layout->addWidget(errorLabel_);
+        layout->addStretch(1);
+    }
+
+    controlsLayer_ = new QWidget(this);
+    controlsLayer_->setObjectName(QStringLiteral("controlsLayer"));
+    {
+        auto* layout = new QVBoxLayout(controlsLayer_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(makeTopBar());
+        layout->addStretch(1);
+        layout->addWidget(makeBottomPanel());
+    }
+    controlsFader_ = new Fader(controlsLayer_);
+    controlsFader_->setShown(viewModel->isControlVisible(), false);
+
+    unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
+    unlockButton_->setParent(this);
+    unlockButton_->setTint(Theme::accent());
+    connect(unlockButton_, &QAbstractButton::clicked, this, [this] { unlockFromButton(); });
+    unlockFader_ = new Fader(unlockButton_);
+    unlockFader_->setShown(false, false);
+
+    hud_ = new QWidget(this);
+    hud_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hudView_ = new GestureHUDView(hud_);
+    hud_->setObjectName(QStringLiteral("gestureHUD"));
+    hud_->hide();
+
+    shareSheet_ = new Sheet(this, [this] {
+        const QUrl url(shareStream());
+        return url.isValid() && !url.isEmpty() ? new ShareSheetView(QVariantList{url}) : new QWidget;
+    });
+    shareSheet_->setHeight(360);
+    connect(shareSheet_, &Presentation::dismissed, this, [this] {
+        isSharePresented = false;
+        invalidate();
+    });
+    streamInfoAlert_ = new Alert(this);
+    connect(streamInfoAlert_, &Presentation::dismissed, this, [this] {
+        streamInfoMessage.reset();
+        invalidate();
+    });
+    trackAlert_ = new Alert(this);
+    connect(trackAlert_, &Presentation::dismissed, this, [this] {
+        audioTrackAlertMessage.reset();
+        subtitleTrackAlertMessage.reset();
+        videoTrackAlertMessage.reset();
+        invalidate();
+    });
+    const auto closeSheet = [this](bool PlayerView::*flag) {
+        return [this, flag] {
+            this->*flag = false;
+            invalidate();
+        };
+    };
+    audioSheet_ = new Sheet(this, [this, closeSheet] {
+        const MediaPlayer* player = viewModel->avPlayer();
+        QList<TrackPickerRow> rows;
+        for (const AudioTrackItem& item : audioTrackItems) {
+            bool selected = false;
+            if (player) {
+                for (const MediaTrack& track : player->tracks()) {
+                    selected = selected || (track.type == QLatin1String("audio") && track.id == item.option.id && track.isSelected);
+                }
+            }
+            const qint64 trackId = item.option.id;
+            rows.append({item.title(Environment::of(this)->locale()), item.detail(), selected, [this, trackId] {
+                             if (auto* media = viewModel->avPlayer()) {
+                                 media->setOption("aid", QString::number(trackId));
+                             }
+                             showAudioTrackPicker = false;
+                             invalidate();
+                         }});
+        }
+        return new TrackPickerSheetView(text(this, "player.audio_track.title"), rows, TrackPicker::detailRowHeight,
+                                        closeSheet(&PlayerView::showAudioTrackPicker));
+    });
+    subtitleSheet_ = new Sheet(this, [this, closeSheet] {
+        const MediaPlayer* player = viewModel->avPlayer();
+        bool anySelected = false;
+        QList<TrackPickerRow> rows;
+        const QLocale locale = Environment::of(this)->locale();
+        for (int i = 0; i < subtitleTrackItems.size(); ++i) {
+            const MediaTrack& option = subtitleTrackItems[i];
+            bool selected = false;
+            if (player) {
+                for (const MediaTrack& track : player->tracks()) {
+                    selected = selected || (track.type == QLatin1String("sub") && track.id == option.id && track.isSelected);
+                }
+            }
+            anySelected = anySelected || selected;
+            const QString name = displayNameOf(option).isEmpty()
+                                     ? platform::localizedFormat(QStringLiteral("player.track_number.format"),
+                                                                 QStringLiteral("Player"), locale, {qint64(i + 1)})
+                                     : displayNameOf(option);
+            const qint64 trackId = option.id;
+            rows.append({name, {}, selected, [this, trackId] {
+                             if (auto* media = viewModel->avPlayer()) {
+                                 media->setOption("sid", QString::number(trackId));
+                             }
+                             showSubtitleTrackPicker = false;
+                             invalidate();
+                         }});
+        }
+        rows.prepend({localized(this, QStringLiteral("common.off")), {}, !anySelected, [this] {
+                          if (auto* media = viewModel->avPlayer()) {
+                              media->setOption("sid", QStringLiteral("no"));
+                          }
+                          showSubtitleTrackPicker = false;
+                          invalidate();
+                      }});
+        return new TrackPickerSheetView(text(this, "player.subtitles.title"), rows, TrackPicker::plainRowHeight,
+                                        closeSheet(&PlayerView::showSubtitleTrackPicker));
+    });
+    videoSheet_ = new Sheet(this, [this, closeSheet] {
+        const MediaPlayer* player = viewModel->avPlayer();
+        const std::optional<platform::media::MediaItem> item = player ? player->currentItem() : std::nullopt;
+        const QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+        QList<TrackPickerRow> rows;
+        for (const VideoTrackItem& entry : videoTrackItems) {
+            bool selected = false;
+            if (entry.streamURL) {
+                selected = TrackPicker::streamURLsMatch(entry.streamURL, item ? std::optional<QUrl>(item->url) : std::nullopt);
+            } else if (entry.option) {
+                for (const MediaTrack& track : tracks) {
+                    selected = selected || (track.type == QLatin1String("video") && track.id == entry.option->id && track.isSelected);
+                }
+            }
+            rows.append({entry.title(Environment::of(this)->locale()), entry.detail(), selected, [this, entry] {
+                             auto* media = viewModel->avPlayer();
+                             if (media && media->currentItem()) {
+                                 if (entry.streamURL) {
+                                     viewModel->playDirect(entry.streamURL->toString(QUrl::FullyEncoded));
+                                 } else if (entry.option) {
+                                     media->setOption("vid", QString::number(entry.option->id));
+                                 }
+                             }
+                             showVideoTrackPicker = false;
+                             invalidate();
+                         }});
+        }
+        return new TrackPickerSheetView(text(this, "player.video_track.title"), rows, TrackPicker::detailRowHeight,
+                                        closeSheet(&PlayerView::showVideoTrackPicker));
+    });
+    for (auto [sheet, flag] : {std::pair{audioSheet_, &PlayerView::showAudioTrackPicker},
+                               std::pair{subtitleSheet_, &PlayerView::showSubtitleTrackPicker},
+                               std::pair{videoSheet_, &PlayerView::showVideoTrackPicker}}) {
+        connect(sheet, &Presentation::dismissed, this, closeSheet(flag));
+    }
+
+    sync_ = new DeferredSync(this, [this] { sync(); });
+    for (auto signal : {&PlayerViewModel::channelTitleChanged, &PlayerViewModel::isPlayingChanged,
+                        &PlayerViewModel::isControlVisibleChanged, &PlayerViewModel::isOrientationHorizontalChanged,
+                        &PlayerViewModel::isChannelFavoritedChanged, &PlayerViewModel::playbackErrorMessageChanged,
+                        &PlayerViewModel::currentChannelChanged, &PlayerViewModel::currentBufferingModeChanged,
+                        &PlayerViewModel::currentSubtitleSizeModeChanged}) {
+        connect(viewModel, signal, this, [this] { invalidate(); });
+    }
+    connect(viewModel, &PlayerViewModel::currentAspectChanged, this, [this] {
+        applyAspect();
+        invalidate();
+    });
+    connect(viewModel, &PlayerViewModel::isLockChanged, this, [this] {
+        handleLockChange(this->viewModel->isLock());
+        invalidate();
+    });
+    connect(viewModel, &PlayerViewModel::isLoadingChanged, this, [this] {
+        handleLoadingChange(this->viewModel->isLoading());
+        const bool wanted = shouldShowNativeAd();
+        if (wanted) {
+            loadNativeAdIfNeeded();
+        } else {
+            releaseNativeAd();
+        }
+        invalidate();
+    });
+    platform::NotificationCenter::defaultCenter().addObserver(adsNativeAdReadyNotification, this,
+                                                              [this](const platform::Notification&) { loadNativeAdIfNeeded(); });
+    applyAspect();
     sync();
 }
 
-void PlayerView::sync()
+PlayerView::~PlayerView()
 {
-    const std::optional<Channel>& channel = viewModel_->currentChannel();
-    title_->setText(channel ? channel->name : QString());
-    close_->setText(texts_->text(QStringLiteral("common.close")));
+    onPlayerDisappear();
+    // The surface's render context holds the engine's handle: it goes first.
+    delete pipWindow_;
+    delete surface_;
+}
+
+QWidget* PlayerView::makeOverlay(double opacity, const char* name)
+{
+    auto* overlay = new DimmedLayer(opacity, this);
+    overlay->setObjectName(QString::fromLatin1(name));
+    auto* layout = new QVBoxLayout(overlay);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    overlay->hide();
+    return overlay;
+}
+
+SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int side, const char* name)
+{
+    auto* button = new SymbolButton(symbol);
+    button->setSymbolSize(pixelSize);
+    button->setFixedSize(side, side);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+QWidget* PlayerView::makeLogo(bool compact, QWidget* parent)
+{
+    auto* logo = new AsyncImage(parent);
+    logo->setObjectName(compact ? QStringLiteral("compactLogo") : QStringLiteral("channelLogo"));
+    if (compact) {
+        logo->setFixedSize(68, 38);
+        logo->setImageInsets(QMargins(4, 2, 4, 2));
+        logo->setCornerRadius(8);
+        logo->setPlaceholder(QStringLiteral("tv.fill"), 14, QColor(48, 209, 144, 178));
+    } else {
+        logo->setFixedSize(80, 80);
+        logo->setCornerRadius(12);
+        logo->setPlaceholder(QStringLiteral("tv.fill"), 48, QColor(48, 209, 144, 153));
+    }
+    return logo;
+}
+
+QWidget* PlayerView::makeTopBar()
+{
+    auto* bar = new PanelBackground(PlayerUIConstants::dimmedBackdropColor(), 0, nullptr);
+    bar->setObjectName(QStringLiteral("topBar"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(8, 6, 8, 6);
+    auto* close = makeControl(QStringLiteral("xmark"), 22, 36, "playerClose");
+    connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
+    titleLabel_ = new QLabel(bar);
+    titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
+    titleLabel_->setMaximumWidth(220);
+    titleLabel_->setFont(Theme::font(TextStyle::headline));
+    titleLabel_->setAlignment(Qt::AlignCenter);
+    auto* share = makeControl(QStringLiteral("square.and.arrow.up"), 22, 36, "shareButton");
+    connect(share, &QAbstractButton::clicked, this, [this] {
+        isSharePresented = true;
+        invalidate();
+    });
+    auto* settings = new MenuButton(QStringLiteral("gearshape"), [this] { return settingsMenuContent(); }, bar);
+    settings->setObjectName(QStringLiteral("settingsMenu"));
+    settings->setSymbolSize(22);
+    settings->setFixedSize(36, 36);
+    settings->setTint(iconColor());
+    layout->addWidget(close);
+    layout->addStretch(1);
+    layout->addWidget(titleLabel_);
+    layout->addStretch(1);
+    auto* trailing = new QHBoxLayout;
+    trailing->setSpacing(6);
+    trailing->addWidget(share);
+    trailing->addWidget(settings);
+    layout->addLayout(trailing);
+    return bar;
+}
+
+QWidget* PlayerView::makeBottomPanel()
+{
+    auto* outer = new QWidget;
+    auto* outerLayout = new QVBoxLayout(outer);
+    outerLayout->setContentsMargins(8, 0, 8, 6);
+    auto* panel = new PanelBackground(QColor(20, 20, 20, 200), 18, outer);
+    panel->setObjectName(QStringLiteral("bottomPanel"));
+    outerLayout->addWidget(panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 10, 16, 10);
+    layout->setSpacing(10);
+
+    auto* firstRow = new QHBoxLayout;
+    firstRow->setSpacing(16);
+    auto* route = makeControl(QStringLiteral("airplayvideo"), 23, 38, "routeButton");
+    connect(route, &QAbstractButton::clicked, this, [this] { showRoutePicker(); });
+    auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
+    audio->setAccessibleName(text(this, "player.audio_track.title"));
+    connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
+    auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
+    video->setAccessibleName(text(this, "player.video_track.title"));
+    connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
+    auto* subtitles = makeControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
+    subtitles->setAccessibleName(text(this, "player.subtitles.title"));
+    connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
+    auto* pip = makeControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
+    pip->setAccessibleName(text(this, "player.picture_in_picture"));
+    connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
+    lockButton_ = makeControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
+    connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
+    favouriteButton_ = makeControl(QStringLiteral("heart"), 23, 38, "favouriteButton");
+    connect(favouriteButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleFavorite(); });
+    firstRow->addStretch(1);
+    for (QWidget* button : std::initializer_list<QWidget*>{route, audio, video, subtitles, pip, lockButton_, favouriteButton_}) {
+        firstRow->addWidget(button);
+    }
+    firstRow->addStretch(1);
+    layout->addLayout(firstRow);
+
+    auto* secondRow = new QHBoxLayout;
+    aspectButton_ = makeControl(aspectSymbol(PlayerAspect::fit), 23, 46, "aspectButton");
+    connect(aspectButton_, &QAbstractButton::clicked, this, [this] { viewModel->cycleAspect(); });
+    previousButton_ = makeControl(QStringLiteral("backward.fill"), 27, 45, "previousButton");
+    connect(previousButton_, &QAbstractButton::clicked, this, [this] { viewModel->playPreviousChannel(); });
+    playButton_ = makeControl(QStringLiteral("play.fill"), 27, 45, "playPauseButton");
+    connect(playButton_, &QAbstractButton::clicked, this, [this] { viewModel->togglePlayPause(); });
+    nextButton_ = makeControl(QStringLiteral("forward.fill"), 27, 45, "nextButton");
+    connect(nextButton_, &QAbstractButton::clicked, this, [this] { viewModel->playNextChannel(); });
+    centreLogo_ = makeLogo(true, panel);
+    rotateButton_ = makeControl(QStringLiteral("arrow.up.left.and.arrow.down.right"), 23, 38, "rotateButton");
+    connect(rotateButton_, &QAbstractButton::clicked, this, [this] { rotatePlayer(); });
+    secondRow->addWidget(aspectButton_);
+    secondRow->addStretch(1);
+    auto* group = new QHBoxLayout;
+    group->setSpacing(20);
+    group->addWidget(previousButton_);
+    group->addWidget(centreLogo_);
+    group->addWidget(playButton_);
+    group->addWidget(nextButton_);
+    secondRow->addLayout(group);
+    secondRow->addStretch(1);
+    secondRow->addWidget(rotateButton_);
+    layout->addLayout(secondRow);
+    for (SymbolButton* button : panel->findChildren<SymbolButton*>()) {
+        button->setTint(iconColor());
+    }
+    return outer;
+}
+
+QColor PlayerView::iconColor() const
+{
+    return Theme::colorScheme() == ColorScheme::dark ? Theme::accent() : QColor(Qt::white);
+}
+
+bool PlayerView::usesCompactLayout() const
+{
+    // The vertical size class is compact in a window less tall than a phone held upright.
+    return viewModel->isOrientationHorizontal() || height() < 500;
+}
+
+int PlayerView::nativeAdCardHeight() const
+{
+    return height() < 500 ? 176 : 320;
+}
+
+bool PlayerView::showsPausedOverlay() const
+{
+    return !viewModel->isLoading() && !viewModel->playbackErrorMessage() && !viewModel->isPlaying();
+}
+
+bool PlayerView::shouldShowNativeAd() const
+{
+    return viewModel->isLoading() || viewModel->playbackErrorMessage().has_value() || showsPausedOverlay();
 }
 
 void PlayerView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    sync();
+    setFocus();
+    if (hasAppeared) {
+        return;
+    }
+    hasAppeared = true;
+    viewModel->playCurrent();
+    loadNativeAdIfNeeded();
+    startWatchReviewTimer();
+}
+
+void PlayerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutLayers();
+    invalidate();
+}
+
+void PlayerView::layoutLayers()
+{
+    const QRect bounds = rect();
+    if (surfaceContainer_) {
+        surfaceContainer_->setGeometry(bounds);
+    }
+    for (QWidget* layer : {loadingOverlay_, pausedOverlay_, errorOverlay_, controlsLayer_}) {
+        layer->setGeometry(bounds);
+    }
+    unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
+    hud_->setGeometry(QRect(QPoint(0, 0), hudView_->size()).translated((bounds.width() - hudView_->width()) / 2,
+                                                                       (bounds.height() - hudView_->height()) / 2));
+    // Back to front, as the layers stack.
+    if (surfaceContainer_) {
+        surfaceContainer_->lower();
+    }
+    loadingOverlay_->raise();
+    pausedOverlay_->raise();
+    errorOverlay_->raise();
+    controlsLayer_->raise();
+    unlockButton_->raise();
+    hud_->raise();
+}
+
+void PlayerView::invalidate()
+{
+    sync_->invalidate();
+}
+
+void PlayerView::sync()
+{
+    syncOverlays();
+    syncControls();
+    unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
+    if (gestureHUD_) {
+        hudView_->setKind(*gestureHUD_);
+        hud_->show();
+    } else {
+        hud_->hide();
+    }
+    shareSheet_->setPresented(isSharePresented);
+    if (streamInfoMessage && !streamInfoAlert_->isPresented()) {
+        streamInfoAlert_->setTitle(text(this, "player.stream_info.title"));
+        streamInfoAlert_->setMessage(*streamInfoMessage);
+        streamInfoAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
+    }
+    streamInfoAlert_->setPresented(streamInfoMessage.has_value());
+    const int windowHeight = window() ? window()->height() : height();
+    audioSheet_->setHeight(TrackPicker::cappedSheetHeight(int(audioTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
+    subtitleSheet_->setHeight(
+        TrackPicker::cappedSheetHeight(int(subtitleTrackItems.size()) + 1, TrackPicker::plainRowHeight, windowHeight));
+    videoSheet_->setHeight(TrackPicker::cappedSheetHeight(int(videoTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
+    audioSheet_->setPresented(showAudioTrackPicker);
+    subtitleSheet_->setPresented(showSubtitleTrackPicker);
+    videoSheet_->setPresented(showVideoTrackPicker);
+    std::optional<std::pair<const char*, QString>> trackAlert;
+    if (audioTrackAlertMessage) {
+        trackAlert = std::pair{"player.audio.title", *audioTrackAlertMessage};
+    } else if (subtitleTrackAlertMessage) {
+        trackAlert = std::pair{"player.subtitles.title", *subtitleTrackAlertMessage};
+    } else if (videoTrackAlertMessage) {
+        trackAlert = std::pair{"player.video_track.title", *videoTrackAlertMessage};
+    }
+    if (trackAlert && !trackAlert_->isPresented()) {
+        trackAlert_->setTitle(text(this, trackAlert->first));
+        trackAlert_->setMessage(trackAlert->second);
+        trackAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
+    }
+    trackAlert_->setPresented(trackAlert.has_value());
+}
+
+void PlayerView::syncOverlays()
+{
+    const std::optional<QString> logo = viewModel->currentLogoURL();
+    for (QWidget* widget : {loadingLogo_, pausedLogo_}) {
+        static_cast<AsyncImage*>(widget)->setUrl(logo ? QUrl(*logo) : QUrl());
+    }
+    static_cast<AsyncImage*>(centreLogo_)->setUrl(logo ? QUrl(*logo) : QUrl());
+    loadingOverlay_->findChild<QLabel*>(QStringLiteral("loadingLabel"))->setText(text(this, "player.loading"));
+    pausedOverlay_->findChild<QLabel*>(QStringLiteral("pausedLabel"))->setText(text(this, "player.paused"));
+    loadingOverlay_->setVisible(viewModel->isLoading());
+    pausedOverlay_->setVisible(showsPausedOverlay());
+    errorOverlay_->setVisible(viewModel->playbackErrorMessage().has_value());
+    errorLabel_->setText(viewModel->playbackErrorMessage().value_or(QString()));
+    for (QWidget* overlay : {loadingOverlay_, pausedOverlay_, errorOverlay_}) {
+        auto* layout = static_cast<QVBoxLayout*>(overlay->layout());
+        if (nativeAdPayload && overlay->isVisible() && nativeAdPayload->parentWidget() != overlay) {
+            nativeAdPayload->setParent(overlay);
+            nativeAdPayload->setFixedHeight(nativeAdCardHeight());
+            layout->insertWidget(layout->count() - 1, nativeAdPayload);
+            nativeAdPayload->show();
+        }
+    }
+}
+
+void PlayerView::syncControls()
+{
+    controlsFader_->setShown(viewModel->isControlVisible());
+    titleLabel_->setText(viewModel->channelTitle());
+    // The close button shows a symbol; its text is what it says to assistive technology.
+    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(localized(this, QStringLiteral("common.close")));
+    QPalette palette = titleLabel_->palette();
+    palette.setColor(QPalette::WindowText, iconColor());
+    titleLabel_->setPalette(palette);
+    lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
+    favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
+    aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
+    aspectButton_->setAccessibleName(localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
+    playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
+    previousButton_->setVisible(viewModel->hasMultipleChannels());
+    nextButton_->setVisible(viewModel->hasMultipleChannels());
+    centreLogo_->setVisible(viewModel->isOrientationHorizontal());
+    rotateButton_->setSymbol(viewModel->isOrientationHorizontal() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
+                                                                  : QStringLiteral("arrow.up.left.and.arrow.down.right"));
+}
+
+QList<MenuItem> PlayerView::settingsMenuContent()
+{
+    QList<MenuItem> items;
+    MenuItem info;
+    info.title = text(this, "player.stream_info.menu_item");
+    info.action = [self = QPointer(this)] {
+        if (self) {
+            self->streamInfoMessage = self->viewModel->streamInfoText();
+            self->invalidate();
+        }
+    };
+    items.append(info);
+    MenuItem buffering;
+    buffering.title = text(this, "player.playback_mode.title");
+    for (BufferingMode mode : allBufferingModes) {
+        MenuItem item;
+        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
+        item.checked = viewModel->currentBufferingMode() == mode;
+        item.action = [self = QPointer(this), mode] {
+            if (self) {
+                self->viewModel->setBufferingMode(mode);
+            }
+        };
+        buffering.submenu.append(item);
+    }
+    items.append(buffering);
+    MenuItem subtitles;
+    subtitles.title = text(this, "player.subtitle_size.title");
+    for (SubtitleSizeMode mode : allSubtitleSizeModes) {
+        MenuItem item;
+        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
+        item.checked = viewModel->currentSubtitleSizeMode() == mode;
+        item.action = [self = QPointer(this), mode] {
+            if (self) {
+                self->viewModel->setSubtitleSizeMode(mode);
+            }
+        };
+        subtitles.submenu.append(item);
+    }
+    items.append(subtitles);
+    return items;
+}
+
+QString PlayerView::shareStream() const
+{
+    return viewModel->shareText();
+}
+
+void PlayerView::closePlayer()
+{
+    viewModel->stop();
+    onPlayerDisappear();
+    if (!Environment::dismiss(this)) {
+        emit closeRequested();
+    }
+}
+
+void PlayerView::onPlayerDisappear()
+{
+    if (hasDisappeared) {
+        return;
+    }
+    hasDisappeared = true;
+    watchReviewTask->cancel();
+    if (shouldPromptReviewAfterWatch && preferences && !preferences->reviewPromptHandled()) {
+        StoreReviewHelper::requestReview();
+        preferences->setReviewPromptHandled(true);
+    }
+    shouldPromptReviewAfterWatch = false;
+    viewModel->stop();
+    cancelUnlockHideTask();
+    gestureHUDHideTask->cancel();
+    releaseNativeAd();
+}
+
+void PlayerView::startWatchReviewTimer()
+{
+    watchReviewTask->start(watchReviewDelay, [this] { shouldPromptReviewAfterWatch = true; }, Environment::of(this)->clock());
+}
+
+void PlayerView::loadNativeAdIfNeeded()
+{
+    if (hasDisappeared || nativeAdPayload || !adsService || !shouldShowNativeAd()) {
+        return;
+    }
+    if (auto ad = adsService->takeNativeAdView()) {
+        nativeAdPayload = ad->view;
+        nativeAdClose = ad->close;
+        invalidate();
+    }
+}
+
+void PlayerView::releaseNativeAd()
+{
+    if (nativeAdPayload) {
+        delete nativeAdPayload.data();
+    }
+    nativeAdPayload.clear();
+    if (auto close = std::exchange(nativeAdClose, nullptr)) {
+        close();
+    }
+}
+
+void PlayerView::applyAspect()
+{
+    const PlayerAspect aspect = viewModel->currentAspect();
+    if (surfaceContainer_) {
+        surfaceContainer_->setForcedAspectRatio(forcedRatio(aspect));
+    }
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (!player) {
+        return;
+    }
+    const bool fills = aspect == PlayerAspect::fill || aspect == PlayerAspect::ratio16x9 || aspect == PlayerAspect::ratio4x3;
+    try {
+        player->setOption("keepaspect", aspect == PlayerAspect::stretch ? QStringLiteral("no") : QStringLiteral("yes"));
+        player->setOption("panscan", fills ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const platform::media::MediaError& error) {
+        qWarning("The picture's aspect cannot be set: %s", error.what());
+    }
+}
+
+void PlayerView::rotatePlayer()
+{
+    // The window is not turned: the flag only moves the controls into the landscape arrangement.
+    viewModel->toggleOrientation();
+}
+
+void PlayerView::handlePictureInPictureButton()
+{
+    if (!surface_) {
+        return;
+    }
+    if (pipWindow_) {
+        surfaceContainer_->setSurface(surface_);
+        delete pipWindow_;
+        pipWindow_ = nullptr;
+        return;
+    }
+    pipWindow_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    pipWindow_->setObjectName(QStringLiteral("pictureInPicture"));
+    pipWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
+    auto* container = new platform::media::VideoSurfaceContainer(pipWindow_);
+    auto* layout = new QVBoxLayout(pipWindow_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(container);
+    container->setForcedAspectRatio(surfaceContainer_->forcedAspectRatio());
+    container->setSurface(surface_);
+    pipWindow_->resize(384, 216);
+    pipWindow_->show();
+}
+
+void PlayerView::showRoutePicker()
+{
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (!player) {
+        return;
+    }
+    const QString current = player->textProperty("audio-device").value_or(QString());
+    QList<MenuItem> items;
+    for (const QVariant& entry : player->nodeProperty("audio-device-list").toList()) {
+        const QVariantMap device = entry.toMap();
+        const QString name = device.value(QStringLiteral("name")).toString();
+        MenuItem item;
+        item.title = device.value(QStringLiteral("description")).toString();
+        if (item.title.isEmpty()) {
+            item.title = name;
+        }
+        item.checked = name == current;
+        item.action = [self = QPointer(this), name] {
+            if (self && self->viewModel->avPlayer()) {
+                try {
+                    self->viewModel->avPlayer()->setOption("audio-device", name);
+                } catch (const platform::media::MediaError& error) {
+                    qWarning("The audio output cannot be switched: %s", error.what());
+                }
+            }
+        };
+        items.append(item);
+    }
+    viewModel->trackEvent(QStringLiteral("try_use_airplay"));
+    if (items.isEmpty()) {
+        return;
+    }
+    QMenu* menu = makeActionMenu(items, this);
+    menu->setObjectName(QStringLiteral("routeMenu"));
+    auto* button = findChild<QWidget*>(QStringLiteral("routeButton"));
+    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
+}
+
+void PlayerView::loadAudioTracks()
+{
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (!player || !player->currentItem()) {
+        audioTrackAlertMessage = text(this, "player.error.no_stream_loaded");
+        invalidate();
+        return;
+    }
+    QList<AudioTrackItem> items;
+    for (const MediaTrack& track : player->tracks()) {
+        if (track.type == QLatin1String("audio")) {
+            items.append(audioTrackItem(int(items.size()), track));
+        }
+    }
+    if (items.size() < 2) {
+        audioTrackAlertMessage = text(this, "player.error.no_alternative_audio_tracks");
+    } else {
+        audioTrackItems = items;
+        showAudioTrackPicker = true;
+    }
+    invalidate();
+}
+
+void PlayerView::loadSubtitleTracks()
+{
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (!player || !player->currentItem()) {
+        subtitleTrackAlertMessage = text(this, "player.error.no_stream_loaded");
+        invalidate();
+        return;
+    }
+    QList<MediaTrack> items;
+    for (const MediaTrack& track : player->tracks()) {
+        if (track.type == QLatin1String("sub")) {
+            items.append(track);
+        }
+    }
+    if (items.isEmpty()) {
+        subtitleTrackAlertMessage = text(this, "player.error.no_subtitles");
+    } else {
+        subtitleTrackItems = items;
+        showSubtitleTrackPicker = true;
+    }
+    invalidate();
+}
+
+void PlayerView::prepareVideoTracks(bool present, bool showErrors)
+{
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    const std::optional<QUrl> url = viewModel->currentStreamURL();
+    if (!player || !player->currentItem() || !url) {
+        if (showErrors) {
+            videoTrackAlertMessage = text(this, "player.error.no_stream_loaded");
+            invalidate();
+        }
+        return;
+    }
+    if (preparedVideoTracksURL == url) {
+        if (preparedVideoTracksHasAlternatives) {
+            showVideoTrackPicker = showVideoTrackPicker || present;
+        } else if (showErrors) {
+            videoTrackAlertMessage = text(this, "player.error.no_alternative_video_tracks");
+        }
+        invalidate();
+        return;
+    }
+    if (isPreparingVideoTracks) {
+        pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
+        return;
+    }
+    isPreparingVideoTracks = true;
+    pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
+
+    const auto apply = [this](const QUrl& key, bool hasAlternatives, QList<VideoTrackItem> entries,
+                              std::optional<QString> message) {
+        if (viewModel->currentStreamURL() != key) {
+            isPreparingVideoTracks = false;
+            pendingVideoTracksPresentation = false;
+            return;
+        }
+        preparedVideoTracksURL = key;
+        preparedVideoTracksHasAlternatives = hasAlternatives;
+        isPreparingVideoTracks = false;
+        videoTrackItems = std::move(entries);
+        if (!hasAlternatives) {
+            if (message) {
+                videoTrackAlertMessage = message;
+            }
+        } else if (pendingVideoTracksPresentation) {
+            showVideoTrackPicker = true;
+        }
+        pendingVideoTracksPresentation = false;
+        invalidate();
+    };
+
+    QList<VideoTrackItem> fromFile;
+    for (const MediaTrack& track : player->tracks()) {
+        if (track.type == QLatin1String("video")) {
+            fromFile.append(videoTrackItem(int(fromFile.size()), track));
+        }
+    }
+    if (fromFile.size() > 1) {
+        apply(*url, true, fromFile, std::nullopt);
+        return;
+    }
+    const QString noAlternatives = text(this, "player.error.no_alternative_video_tracks");
+    [](QPointer<PlayerView> self, QUrl key, bool showErrors, QString noAlternatives, auto apply) -> QCoro::Task<void> {
+        const std::optional<QList<VideoTrackItem>> items = co_await self->viewModel->loadHLSVariantItems();
+        if (!self) {
+            co_return; // the screen closed while the playlist was on its way
+        }
+        const QList<VideoTrackItem> list = items.value_or(QList<VideoTrackItem>{});
+        apply(key, !list.isEmpty(), list, list.isEmpty() && showErrors ? std::optional(noAlternatives) : std::nullopt);
+    }(QPointer(this), *url, showErrors, noAlternatives, apply);
+}
+
+void PlayerView::handleLoadingChange(bool loading)
+{
+    if (loading) {
+        videoTrackItems.clear();
+        preparedVideoTracksURL.reset();
+        preparedVideoTracksHasAlternatives = false;
+        isPreparingVideoTracks = false;
+        pendingVideoTracksPresentation = false;
+        return;
+    }
+    if (!hasDisappeared) {
+        prepareVideoTracks(false, false);
+    }
+}
+
+void PlayerView::handleSurfaceTap()
+{
+    if (viewModel->isLock()) {
+        revealUnlockButton();
+        return;
+    }
+    viewModel->toggleControls();
+}
+
+void PlayerView::revealUnlockButton()
+{
+    unlockHideTask->cancel();
+    isUnlockButtonVisible_ = true;
+    unlockButton_->show();
+    unlockFader_->setShown(true);
+    unlockHideTask->start(
+        unlockHideDelay,
+        [this] {
+            if (viewModel->isLock()) {
+                isUnlockButtonVisible_ = false;
+                unlockFader_->setShown(false);
+            }
+        },
+        Environment::of(this)->clock());
+    invalidate();
+}
+
+void PlayerView::cancelUnlockHideTask()
+{
+    unlockHideTask->cancel();
+}
+
+void PlayerView::handleLockChange(bool locked)
+{
+    if (locked) {
+        revealUnlockButton();
+        return;
+    }
+    isUnlockButtonVisible_ = false;
+    unlockFader_->setShown(false);
+    cancelUnlockHideTask();
+}
+
+void PlayerView::unlockFromButton()
+{
+    cancelUnlockHideTask();
+    viewModel->toggleLock();
+    if (!viewModel->isLock()) {
+        viewModel->toggleControls();
+    }
+}
+
+void PlayerView::handleVerticalDrag(const QPointF& startLocation, const QPointF& translation)
+{
+    if (!PlayerGestures::acceptsDragChange(translation)) {
+        return;
+    }
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (!dragIsRightSide) {
+        dragIsRightSide = PlayerGestures::isRightSide(startLocation.x(), width());
+        if (*dragIsRightSide) {
+            dragStartVolume = PlayerGestures::volumeLevel(player ? player->numberProperty("volume").value_or(100) : 100);
+        } else {
+            dragStartBrightness = PlayerGestures::brightnessLevel(player ? player->numberProperty("brightness").value_or(0) : 0);
+        }
+    }
+    const bool right = *dragIsRightSide;
+    const float level = PlayerGestures::draggedLevel(right ? dragStartVolume : static_cast<float>(dragStartBrightness),
+                                                     translation.y(), height());
+    if (player) {
+        try {
+            if (right) {
+                player->setOption("volume", QString::number(PlayerGestures::mpvVolume(level), 'f', 1));
+            } else {
+                player->setOption("brightness", QString::number(qRound(PlayerGestures::mpvBrightness(level))));
+            }
+        } catch (const platform::media::MediaError& error) {
+            qWarning("The drag's level cannot be set: %s", error.what());
+        }
+    }
+    gestureHUD_ = GestureControlKind{right ? GestureControlKind::Type::volume : GestureControlKind::Type::brightness, level};
+    gestureHUDHideTask->cancel();
+    invalidate();
+}
+
+void PlayerView::endVerticalDrag()
+{
+    dragIsRightSide.reset();
+    scheduleGestureHUDHide();
+}
+
+void PlayerView::scheduleGestureHUDHide()
+{
+    gestureHUDHideTask->start(
+        hudHideDelay,
+        [this] {
+            gestureHUD_.reset();
+            invalidate();
+        },
+        Environment::of(this)->clock());
+}
+
+void PlayerView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (viewModel->isLock()) {
+            revealUnlockButton();
+        } else {
+            closePlayer();
+        }
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PlayerView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pressPosition = event->position();
+        pressBecameDrag = false;
+    }
+    event->accept();
+}
+
+void PlayerView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!pressPosition) {
+        return;
+    }
+    const QPointF translation = event->position() - *pressPosition;
+    if (!pressBecameDrag && std::hypot(translation.x(), translation.y()) >= dragMinimumDistance) {
+        pressBecameDrag = true;
+    }
+    if (pressBecameDrag) {
+        handleVerticalDrag(*pressPosition, translation);
+    }
+}
+
+void PlayerView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !pressPosition) {
+        return;
+    }
+    pressPosition.reset();
+    if (pressBecameDrag) {
+        endVerticalDrag();
+    } else {
+        handleSurfaceTap();
+    }
 }

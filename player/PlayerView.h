@@ -1,41 +1,179 @@
 #pragma once
-// The full-screen player's screen, as it stands for now: the channel's name and a Close button
-// over a black page. Playback, overlays, gestures and pickers are not built yet. Closing dismisses
-// the cover it sits in. Main thread only.
+// The full-screen player: the picture, the loading, paused and error overlays with the channel logo,
+// the controls over the picture, the lock with its unlock button, the drags for volume and
+// brightness with their HUD, the track pickers, the settings menu, sharing, picture-in-picture and
+// the output-device picker.
+//
+// Threading: main thread only. The screen owns its view model (and with it the engine): it goes
+// with the screen. Every continuation of a task the screen starts checks that the screen is still
+// there; after the screen has closed nothing starts a stream.
 
+#include "player/PlayerGestures.h"
+#include "player/TrackDescriptions.h"
+
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class AdsService;
 class PlayerViewModel;
 class PreferencesRepository;
 class QLabel;
 
+namespace platform {
+class Timer;
+}
+namespace platform::media {
+class VideoSurface;
+class VideoSurfaceContainer;
+} // namespace platform::media
 namespace platform::ui {
-class Button;
-class LocalizedTexts;
+class Alert;
+class DeferredSync;
+class Fader;
+class FullScreenCover;
+class MenuButton;
+class Sheet;
+class SymbolButton;
+struct MenuItem;
 } // namespace platform::ui
 
 class PlayerView : public QWidget {
+    Q_OBJECT
 public:
-    /// Keeps `viewModel` (reparented to this screen) for the screen's life.
     PlayerView(PlayerViewModel* viewModel, std::shared_ptr<AdsService> adsService,
                std::shared_ptr<PreferencesRepository> preferences, QWidget* parent = nullptr);
+    ~PlayerView() override;
 
-    PlayerViewModel* viewModel() const { return viewModel_; }
+    PlayerViewModel* model() const { return viewModel; }
+    bool usesCompactLayout() const;
+    int nativeAdCardHeight() const;
+    bool showsPausedOverlay() const;
+    bool shouldShowNativeAd() const;
+
+    /// Stops playback, then dismisses the cover the screen sits in (closeRequested() when it sits in none).
+    void closePlayer();
+    void handleSurfaceTap();
+    /// One change of a vertical drag: where it started and how far it moved, in this screen's coordinates.
+    void handleVerticalDrag(const QPointF& startLocation, const QPointF& translation);
+    void endVerticalDrag();
+    void unlockFromButton();
+
+    // State, readable by tests.
+    bool isUnlockButtonVisible() const { return isUnlockButtonVisible_; }
+    const std::optional<GestureControlKind>& gestureHUD() const { return gestureHUD_; }
+    platform::media::VideoSurface* surface() const { return surface_; }
+    QList<platform::ui::MenuItem> settingsMenuContent();
+    /// The text the share sheet hands on: the current address without its credentials.
+    QString shareStream() const;
+
+signals:
+    void closeRequested();
 
 protected:
-    /// Made before it is placed in its window: the texts follow that window's locale once shown.
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QWidget* makeOverlay(double opacity, const char* name);
+    QWidget* makeTopBar();
+    QWidget* makeBottomPanel();
+    platform::ui::SymbolButton* makeControl(const QString& symbol, int pixelSize, int side, const char* name);
+    QWidget* makeLogo(bool compact, QWidget* parent);
+    void layoutLayers();
+    void invalidate();
     void sync();
+    void syncOverlays();
+    void syncControls();
+    void revealUnlockButton();
+    void cancelUnlockHideTask();
+    void handleLockChange(bool locked);
+    void scheduleGestureHUDHide();
+    void onPlayerDisappear();
+    void startWatchReviewTimer();
+    void loadNativeAdIfNeeded();
+    void releaseNativeAd();
+    void applyAspect();
+    void rotatePlayer();
+    void handlePictureInPictureButton();
+    void showRoutePicker();
+    void loadAudioTracks();
+    void loadSubtitleTracks();
+    void prepareVideoTracks(bool present, bool showErrors);
+    void handleLoadingChange(bool loading);
+    QColor iconColor() const;
 
-    PlayerViewModel* viewModel_;
+    PlayerViewModel* viewModel;
+    bool isSharePresented = false;
+    std::optional<QString> streamInfoMessage;
+    bool isUnlockButtonVisible_ = false;
+    std::unique_ptr<platform::Timer> unlockHideTask;
+    bool showAudioTrackPicker = false;
+    QList<AudioTrackItem> audioTrackItems;
+    std::optional<QString> audioTrackAlertMessage;
+    bool showSubtitleTrackPicker = false;
+    QList<platform::media::MediaTrack> subtitleTrackItems;
+    std::optional<QString> subtitleTrackAlertMessage;
+    bool showVideoTrackPicker = false;
+    QList<VideoTrackItem> videoTrackItems;
+    std::optional<QString> videoTrackAlertMessage;
+    std::optional<QUrl> preparedVideoTracksURL;
+    bool preparedVideoTracksHasAlternatives = false;
+    bool isPreparingVideoTracks = false;
+    bool pendingVideoTracksPresentation = false;
+    std::optional<QUrl> selectedVideoStreamURL; // the variant played in place of the channel's address
+    QPointer<QWidget> nativeAdPayload;
+    std::function<void()> nativeAdClose;
+    std::unique_ptr<platform::Timer> watchReviewTask;
+    bool shouldPromptReviewAfterWatch = false;
+    std::optional<GestureControlKind> gestureHUD_;
+    std::unique_ptr<platform::Timer> gestureHUDHideTask;
+    std::optional<bool> dragIsRightSide;
+    float dragStartVolume = 0;
+    double dragStartBrightness = 0;
     std::shared_ptr<AdsService> adsService;
     std::shared_ptr<PreferencesRepository> preferences;
-    QLabel* title_;
-    platform::ui::Button* close_;
-    platform::ui::LocalizedTexts* texts_;
+
+    bool hasAppeared = false;
+    bool hasDisappeared = false;
+    std::optional<QPointF> pressPosition;
+    bool pressBecameDrag = false;
+
+    platform::media::VideoSurfaceContainer* surfaceContainer_ = nullptr;
+    platform::media::VideoSurface* surface_ = nullptr;
+    QWidget* pipWindow_ = nullptr;
+    QWidget* loadingOverlay_;
+    QWidget* pausedOverlay_;
+    QWidget* errorOverlay_;
+    QLabel* errorLabel_;
+    QWidget* loadingLogo_;
+    QWidget* pausedLogo_;
+    QWidget* controlsLayer_;
+    platform::ui::Fader* controlsFader_;
+    QLabel* titleLabel_;
+    platform::ui::SymbolButton* lockButton_;
+    platform::ui::SymbolButton* favouriteButton_;
+    platform::ui::SymbolButton* aspectButton_;
+    platform::ui::SymbolButton* previousButton_;
+    platform::ui::SymbolButton* playButton_;
+    platform::ui::SymbolButton* nextButton_;
+    platform::ui::SymbolButton* rotateButton_;
+    QWidget* centreLogo_;
+    platform::ui::SymbolButton* unlockButton_;
+    platform::ui::Fader* unlockFader_;
+    QWidget* hud_;
+    class GestureHUDView* hudView_;
+    platform::ui::Sheet* shareSheet_;
+    platform::ui::Sheet* audioSheet_;
+    platform::ui::Sheet* subtitleSheet_;
+    platform::ui::Sheet* videoSheet_;
+    platform::ui::Alert* streamInfoAlert_;
+    platform::ui::Alert* trackAlert_;
+    platform::ui::DeferredSync* sync_;
 };

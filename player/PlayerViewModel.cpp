@@ -488,3 +488,8 @@ void PlayerViewModel::setErrorMessage(std::optional<QString> value)
         emit playbackErrorMessageChanged();
     }
 }
+
+void PlayerViewModel::trackEvent(const QString& eventName)
+{
+    telemetry->track(eventName);
+}

@@ -106,6 +106,8 @@ public:
     /// Shows or hides the controls; nothing while locked.
     void toggleControls();
     void toggleOrientation();
+    /// Sends an event of the screen's own (the output-device button) through the player's telemetry.
+    void trackEvent(const QString& eventName);
 
     /// The stream-information text of the menu, read from the media engine now.
     QString streamInfoText() const;

@@ -126,6 +126,8 @@ public:
     QVariant nodeProperty(const char* name) const;
     /// The tracks of the playing file, in libmpv's order; empty without one.
     QList<MediaTrack> tracks() const;
+    /// The libmpv handle, for a render context of VideoOutput::surface (the handle outlives it).
+    mpv_handle* nativeHandle() const { return handle; }
 
 signals:
     void itemStatusChanged(qint64 entryId, platform::media::ItemStatus status);

@@ -7,9 +7,12 @@
 int main(int argc, char* argv[])
 {
     qputenv("QTEST_DISABLE_STACK_DUMP", "1");
+#ifndef VEXA_TEST_ON_DISPLAY
+    // Video needs a real display (Xvfb under scripts/test); everything else draws off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+#endif
     QApplication application(argc, argv);
     // libmpv needs the C numeric locale; QApplication has just set the user's.
     std::setlocale(LC_NUMERIC, "C");

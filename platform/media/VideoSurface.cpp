@@ -1,0 +1,159 @@
+#include "platform/media/VideoSurface.h"
+
+#include "platform/media/MediaPlayer.h"
+
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QPalette>
+#include <QThread>
+
+#include <mpv/render_gl.h>
+
+namespace platform::media {
+
+QRectF forcedAspectBox(const QSizeF& bounds, std::optional<double> ratio)
+{
+    const double width = bounds.width();
+    const double height = bounds.height();
+    if (!ratio || *ratio <= 0 || width <= 0 || height <= 0) {
+        return QRectF(QPointF(0, 0), bounds);
+    }
+    const double r = *ratio;
+    if (r < width / height) {
+        return QRectF((width - r * height) / 2, 0, r * height, height);
+    }
+    return QRectF(0, (height - width / r) / 2, width, width / r);
+}
+
+namespace {
+
+void* procAddress(void*, const char* name)
+{
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    return context ? reinterpret_cast<void*>(context->getProcAddress(name)) : nullptr;
+}
+
+} // namespace
+
+VideoSurface::VideoSurface(MediaPlayer* player, QWidget* parent) : QOpenGLWidget(parent), player_(player)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+VideoSurface::~VideoSurface()
+{
+    releaseRenderContext();
+}
+
+void VideoSurface::releaseRenderContext()
+{
+    makeCurrent();
+    freeRenderContext();
+    doneCurrent();
+}
+
+void VideoSurface::freeRenderContext()
+{
+    if (!renderContext_) {
+        return;
+    }
+    mpv_render_context_set_update_callback(renderContext_, nullptr, nullptr);
+    mpv_render_context_free(renderContext_);
+    renderContext_ = nullptr;
+}
+
+void VideoSurface::initializeGL()
+{
+    freeRenderContext();
+    // A new window (picture-in-picture and back) brings a new context: the old one takes its render context along.
+    connect(context(), &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::releaseRenderContext, Qt::UniqueConnection);
+    if (!player_ || !player_->nativeHandle()) {
+        return;
+    }
+    mpv_opengl_init_params glInit{&procAddress, nullptr};
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_OPENGL)},
+        {MPV_RENDER_PARAM_OPENGL_INIT_PARAMS, &glInit},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    if (mpv_render_context_create(&renderContext_, player_->nativeHandle(), params) < 0) {
+        renderContext_ = nullptr;
+        qWarning("The video surface cannot draw: libmpv refused an OpenGL render context");
+        return;
+    }
+    mpv_render_context_set_update_callback(renderContext_, &VideoSurface::onUpdate, this);
+}
+
+void VideoSurface::onUpdate(void* context)
+{
+    // libmpv's thread: only queue a repaint; the surface may be gone by the time it runs.
+    auto* surface = static_cast<VideoSurface*>(context);
+    QMetaObject::invokeMethod(surface, [surface] { surface->update(); }, Qt::QueuedConnection);
+}
+
+void VideoSurface::paintGL()
+{
+    if (!renderContext_) {
+        QOpenGLContext::currentContext()->functions()->glClearColor(0, 0, 0, 1);
+        QOpenGLContext::currentContext()->functions()->glClear(GL_COLOR_BUFFER_BIT);
+        return;
+    }
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        drewOnlyOnMainThread_ = false;
+    }
+    const qreal ratio = devicePixelRatioF();
+    mpv_opengl_fbo fbo{static_cast<int>(defaultFramebufferObject()), static_cast<int>(width() * ratio),
+                       static_cast<int>(height() * ratio), 0};
+    int flipY = 1;
+    mpv_render_param params[] = {
+        {MPV_RENDER_PARAM_OPENGL_FBO, &fbo},
+        {MPV_RENDER_PARAM_FLIP_Y, &flipY},
+        {MPV_RENDER_PARAM_INVALID, nullptr},
+    };
+    const bool hasFrame = (mpv_render_context_update(renderContext_) & MPV_RENDER_UPDATE_FRAME) != 0;
+    mpv_render_context_render(renderContext_, params);
+    if (hasFrame) {
+        ++framesDrawn_;
+        emit frameDrawn();
+    }
+}
+
+VideoSurfaceContainer::VideoSurfaceContainer(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+}
+
+void VideoSurfaceContainer::setSurface(VideoSurface* surface)
+{
+    surface_ = surface;
+    if (surface) {
+        surface->setParent(this);
+        surface->show();
+    }
+    layoutSurface();
+}
+
+void VideoSurfaceContainer::setForcedAspectRatio(std::optional<double> ratio)
+{
+    ratio_ = ratio;
+    layoutSurface();
+}
+
+void VideoSurfaceContainer::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutSurface();
+}
+
+void VideoSurfaceContainer::layoutSurface()
+{
+    if (surface_) {
+        surface_->setGeometry(forcedAspectBox(size(), ratio_).toRect());
+    }
+}
+
+} // namespace platform::media

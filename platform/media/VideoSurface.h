@@ -1,0 +1,77 @@
+#pragma once
+// The picture of one media player, drawn by libmpv's OpenGL render API into a QOpenGLWidget, and the
+// box it is drawn in.
+//
+// Threading: main thread. libmpv announces a new frame from its own threads; that only queues a
+// repaint on the main thread, so every frame is drawn there, in paintGL. The surface must go before
+// its player: the render context holds the player's handle. Moving the surface to another window
+// (picture-in-picture) gives it a new GL context; the render context follows.
+
+#include <QOpenGLWidget>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+
+#include <atomic>
+#include <optional>
+
+struct mpv_render_context;
+
+namespace platform::media {
+
+class MediaPlayer;
+
+/// The box of a picture forced to `ratio` (width / height) in `bounds`, centred: pillarboxed when the
+/// ratio is narrower than the bounds, else letterboxed (also when equal). No ratio: the whole bounds.
+QRectF forcedAspectBox(const QSizeF& bounds, std::optional<double> ratio);
+
+class VideoSurface final : public QOpenGLWidget {
+    Q_OBJECT
+public:
+    /// `player` must have been made with VideoOutput::surface.
+    explicit VideoSurface(MediaPlayer* player, QWidget* parent = nullptr);
+    ~VideoSurface() override;
+
+    /// Frames drawn so far, and whether every one was drawn on the main thread (for tests and figures).
+    quint64 framesDrawn() const { return framesDrawn_; }
+    bool drewOnlyOnMainThread() const { return drewOnlyOnMainThread_; }
+
+signals:
+    void frameDrawn();
+
+protected:
+    void initializeGL() override;
+    void paintGL() override;
+
+private:
+    static void onUpdate(void* context);
+    void releaseRenderContext();
+    void freeRenderContext();
+
+    QPointer<MediaPlayer> player_;
+    mpv_render_context* renderContext_ = nullptr;
+    quint64 framesDrawn_ = 0;
+    bool drewOnlyOnMainThread_ = true;
+};
+
+/// Holds a surface and places it: the whole rectangle, or the centred box of a forced ratio.
+class VideoSurfaceContainer final : public QWidget {
+public:
+    explicit VideoSurfaceContainer(QWidget* parent = nullptr);
+    /// Takes `surface` as its child (null: none).
+    void setSurface(VideoSurface* surface);
+    VideoSurface* surface() const { return surface_; }
+    void setForcedAspectRatio(std::optional<double> ratio);
+    std::optional<double> forcedAspectRatio() const { return ratio_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutSurface();
+
+    QPointer<VideoSurface> surface_;
+    std::optional<double> ratio_;
+};
+
+} // namespace platform::media

@@ -1,0 +1,173 @@
+#include "player/PlayerTrackPicker.h"
+
+#include "platform/ui/DeferredSync.h"
+#include "platform/ui/SymbolImage.h"
+#include "platform/ui/Theme.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace platform::ui;
+
+namespace TrackPicker {
+
+int sheetHeight(int rows, int rowHeight)
+{
+    const int count = std::max(rows, 0);
+    return count * rowHeight + (count < 2 ? 0 : 10 * (count - 1)) + 120 + 34;
+}
+
+int cappedSheetHeight(int rows, int rowHeight, int windowHeight)
+{
+    return std::min(sheetHeight(rows, rowHeight), std::max(windowHeight, 0));
+}
+
+bool streamURLsMatch(const std::optional<QUrl>& a, const std::optional<QUrl>& b)
+{
+    if (!a || !b) {
+        return false;
+    }
+    if (a->toString(QUrl::FullyEncoded) == b->toString(QUrl::FullyEncoded)) {
+        return true;
+    }
+    if (a->isLocalFile() && b->isLocalFile() && QUrl::fromLocalFile(a->toLocalFile()).adjusted(QUrl::NormalizePathSegments) ==
+                                                    QUrl::fromLocalFile(b->toLocalFile()).adjusted(QUrl::NormalizePathSegments)) {
+        return true;
+    }
+    if (a->host() != b->host()) {
+        return false;
+    }
+    const QString last = a->fileName();
+    return !last.isEmpty() && last == b->fileName();
+}
+
+} // namespace TrackPicker
+
+namespace {
+
+class TrackRowButton : public QAbstractButton {
+public:
+    TrackRowButton(const TrackPickerRow& row, int height, QWidget* parent) : QAbstractButton(parent), row_(row)
+    {
+        setText(row.title);
+        setAccessibleName(row.title);
+        setFixedHeight(height);
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+    bool isSelectedRow() const { return row_.isSelected; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 14, 14);
+        QColor fill = row_.isSelected ? Theme::accent() : palette().color(QPalette::Text);
+        if (!row_.isSelected) {
+            fill.setAlphaF(isDown() ? 0.14 : 0.07);
+        } else if (isDown()) {
+            fill = fill.darker(110);
+        }
+        painter.fillPath(path, fill);
+        const QRect inner = rect().adjusted(12, 12, -12, -12);
+        QRect textRect = inner;
+        if (row_.isSelected) {
+            const int side = Theme::pixelSize(TextStyle::title3);
+            paintSymbol(painter, QRectF(inner.right() - side, inner.center().y() - side / 2.0, side, side),
+                        QStringLiteral("checkmark.circle.fill"), side, Qt::white);
+            textRect.setRight(inner.right() - side - 10);
+        }
+        const QColor primary = row_.isSelected ? QColor(Qt::white) : palette().color(QPalette::Text);
+        QColor secondary = row_.isSelected ? QColor(255, 255, 255, 204) : palette().color(QPalette::PlaceholderText);
+        painter.setFont(Theme::font(TextStyle::body, QFont::Medium));
+        const QFontMetrics titleMetrics(painter.font());
+        const QFont detailFont = Theme::font(TextStyle::caption);
+        const QFontMetrics detailMetrics(detailFont);
+        const int block = titleMetrics.height() + (row_.detail.isEmpty() ? 0 : 4 + detailMetrics.height());
+        int y = textRect.top() + (textRect.height() - block) / 2;
+        painter.setPen(primary);
+        painter.drawText(QRect(textRect.left(), y, textRect.width(), titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                         titleMetrics.elidedText(row_.title, Qt::ElideRight, textRect.width()));
+        if (!row_.detail.isEmpty()) {
+            y += titleMetrics.height() + 4;
+            painter.setFont(detailFont);
+            painter.setPen(secondary);
+            painter.drawText(QRect(textRect.left(), y, textRect.width(), detailMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             detailMetrics.elidedText(row_.detail, Qt::ElideRight, textRect.width()));
+        }
+    }
+
+private:
+    TrackPickerRow row_;
+};
+
+} // namespace
+
+TrackPickerSheetView::TrackPickerSheetView(const QString& title, QList<TrackPickerRow> rows, int rowHeight,
+                                           std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("trackPicker"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setFixedHeight(52);
+    auto* barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(16, 0, 16, 0);
+    auto* close = new QPushButton(localized(this, QStringLiteral("common.close")), bar);
+    close->setObjectName(QStringLiteral("trackPickerClose"));
+    close->setFlat(true);
+    close->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
+    close->setCursor(Qt::PointingHandCursor);
+    QObject::connect(close, &QPushButton::clicked, this, [onClose] {
+        if (onClose) {
+            onClose();
+        }
+    });
+    auto* titleLabel = new QLabel(title, bar);
+    titleLabel->setObjectName(QStringLiteral("trackPickerTitle"));
+    titleLabel->setFont(Theme::font(TextStyle::headline));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    barLayout->addWidget(close);
+    barLayout->addWidget(titleLabel, 1);
+    barLayout->addSpacing(close->sizeHint().width());
+    layout->addWidget(bar);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("trackPickerScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setAutoFillBackground(false);
+    auto* rowsLayout = new QVBoxLayout(content);
+    rowsLayout->setContentsMargins(16, 0, 16, 34);
+    rowsLayout->setSpacing(10);
+    for (const TrackPickerRow& row : rows) {
+        auto* button = new TrackRowButton(row, rowHeight, content);
+        button->setObjectName(row.isSelected ? QStringLiteral("trackRowSelected") : QStringLiteral("trackRow"));
+        const auto action = row.action;
+        QObject::connect(button, &QAbstractButton::clicked, button, [action] {
+            if (action) {
+                action();
+            }
+        });
+        rowsLayout->addWidget(button);
+    }
+    rowsLayout->addStretch(1);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
+}

@@ -1,0 +1,285 @@
+#include "player/PlayerView.h"
+
+#include "app/AnalyticsPlayerTelemetry.h"
+#include "core/DomainError.h"
+#include "data/SQLiteRepositories.h"
+#include "platform/async/Clock.h"
+#include "platform/ui/ActionMenu.h"
+#include "platform/ui/Environment.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SymbolButton.h"
+#include "player/PlaybackEngine.h"
+#include "player/PlayerViewModel.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QCoroSignal>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using platform::ui::SymbolButton;
+
+namespace {
+
+/// An engine whose starts wait for release() while `holds` is set and fail while `fails` is set.
+class FakeEngine final : public PlaybackEngine {
+public:
+    struct State {
+        QStringList plays;
+        QStringList attached;
+        int stops = 0;
+        bool holds = false;
+        bool fails = false;
+        bool playing = false;
+        QObject gate;
+        void release() { gate.setObjectName(gate.objectName() + QLatin1Char('x')); }
+    };
+    explicit FakeEngine(std::shared_ptr<State> state) : state(std::move(state)) {}
+    QCoro::Task<void> play(QString streamUrl) override
+    {
+        const std::shared_ptr<State> s = state;
+        s->plays.append(streamUrl);
+        const int stopsBefore = s->stops;
+        if (s->holds) {
+            co_await qCoro(&s->gate, &QObject::objectNameChanged);
+        }
+        if (s->fails) {
+            throw DomainError::validation(QStringLiteral("error.invalid_stream_url"));
+        }
+        if (s->stops == stopsBefore) {
+            s->attached.append(streamUrl);
+            s->playing = true;
+        }
+    }
+    void pause() override { state->playing = false; }
+    void stop() override
+    {
+        ++state->stops;
+        state->playing = false;
+    }
+    bool isPlaying() const override { return state->playing; }
+
+private:
+    std::shared_ptr<State> state;
+};
+
+class PlayerViewTest : public ::testing::Test {
+protected:
+    PlayerViewTest() { QLocale::setDefault(QLocale(QStringLiteral("en"))); }
+
+    static Channel channel(const QString& name, const QString& streamUrl)
+    {
+        return Channel{0, name, QString(), QString(), streamUrl, false, std::nullopt, 0};
+    }
+    /// A shown player in a window of `size` with the manual clock.
+    PlayerView* show(QList<Channel> channels, QSize size = {390, 844})
+    {
+        auto* viewModel = new PlayerViewModel(channels, channels.value(0), std::make_unique<FakeEngine>(engine), repositories,
+                                              preferences.repository, std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        window = std::make_unique<QWidget>();
+        auto* environment = new platform::ui::Environment(window.get());
+        environment->setClock(&clock);
+        auto* view = new PlayerView(viewModel, ads, preferences.repository, window.get());
+        view->resize(size);
+        window->resize(size);
+        window->show();
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        return view;
+    }
+    template <typename T = QWidget>
+    T* child(const PlayerView* view, const char* name) const
+    {
+        return view->findChild<T*>(QString::fromLatin1(name));
+    }
+    static void settle() { QTest::qWait(10); }
+
+    std::shared_ptr<FakeEngine::State> engine = std::make_shared<FakeEngine::State>();
+    TempDir directory;
+    std::shared_ptr<SQLiteStore> store = std::make_shared<SQLiteStore>(directory.file(QStringLiteral("Vexa.db3")));
+    std::shared_ptr<SQLiteRepositories> repositories = std::make_shared<SQLiteRepositories>(store);
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    std::shared_ptr<RecordingAdsService> ads = std::make_shared<RecordingAdsService>();
+    platform::ManualClock clock;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace
+
+TEST_F(PlayerViewTest, ShowsLoadingThenPlayingThenPausedThenFailed)
+{
+    engine->holds = true;
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    EXPECT_EQ(engine->plays, QStringList{QStringLiteral("http://tv.example/one.m3u8")});
+    EXPECT_TRUE(child(view, "loadingOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_TRUE(view->shouldShowNativeAd());
+
+    engine->release();
+    settle();
+    EXPECT_FALSE(child(view, "loadingOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "errorOverlay")->isVisible());
+    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("pause.fill"));
+
+    child<SymbolButton>(view, "playPauseButton")->click();
+    settle();
+    EXPECT_TRUE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("play.fill"));
+
+    engine->holds = false;
+    engine->fails = true;
+    child<SymbolButton>(view, "playPauseButton")->click();
+    settle();
+    EXPECT_TRUE(child(view, "errorOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_EQ(child<QLabel>(view, "errorLabel")->text(), QStringLiteral("This channel cannot be played right now."));
+}
+
+TEST_F(PlayerViewTest, EscapeWhileLoadingClosesAndNothingStartsAfterwards)
+{
+    engine->holds = true;
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    bool closed = false;
+    QObject::connect(view, &PlayerView::closeRequested, [&] { closed = true; });
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &escape);
+    EXPECT_TRUE(closed);
+    EXPECT_GE(engine->stops, 1);
+    engine->release();
+    settle();
+    EXPECT_TRUE(engine->attached.isEmpty());
+    EXPECT_FALSE(view->model()->isLoading());
+}
+
+TEST_F(PlayerViewTest, OneChannelHasNoPreviousOrNextAndTenAspectTapsMakeTwoCycles)
+{
+    PlayerView* single = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    EXPECT_FALSE(child(single, "previousButton")->isVisibleTo(single));
+    EXPECT_FALSE(child(single, "nextButton")->isVisibleTo(single));
+    EXPECT_TRUE(child(single, "playPauseButton")->isVisibleTo(single));
+    EXPECT_FALSE(child(single, "compactLogo")->isVisibleTo(single));
+
+    const QStringList cycle{QStringLiteral("rectangle.arrowtriangle.2.inward"), QStringLiteral("arrow.left.and.right.square"),
+                            QStringLiteral("rectangle.ratio.16.to.9"), QStringLiteral("rectangle.ratio.4.to.3"),
+                            QStringLiteral("rectangle.arrowtriangle.2.outward")};
+    auto* aspect = child<SymbolButton>(single, "aspectButton");
+    for (int tap = 0; tap < 10; ++tap) {
+        aspect->click();
+        settle();
+        EXPECT_EQ(aspect->symbol(), cycle[tap % 5]) << tap;
+    }
+    EXPECT_EQ(single->model()->currentAspect(), PlayerAspect::fit);
+
+    PlayerView* several = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8")),
+                                channel(QStringLiteral("Two"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    EXPECT_TRUE(child(several, "previousButton")->isVisibleTo(several));
+    child<SymbolButton>(several, "rotateButton")->click();
+    settle();
+    EXPECT_TRUE(child(several, "compactLogo")->isVisibleTo(several));
+    EXPECT_TRUE(several->usesCompactLayout());
+    child<SymbolButton>(several, "nextButton")->click();
+    settle();
+    EXPECT_EQ(engine->plays.last(), QStringLiteral("http://tv.example/two.m3u8"));
+}
+
+TEST_F(PlayerViewTest, SettingsMenuMarksTheModesInForceAndShareDropsCredentials)
+{
+    PlayerView* view = show({channel(QStringLiteral("X"), QStringLiteral("http://tv.example:8080/live/user/secret/7.ts"))});
+    settle();
+    QList<platform::ui::MenuItem> items = view->settingsMenuContent();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[1].submenu.size(), 4);
+    EXPECT_TRUE(items[1].submenu[0].checked);
+    EXPECT_EQ(items[2].submenu.size(), 4);
+    EXPECT_TRUE(items[2].submenu[0].checked);
+    items[2].submenu[3].action();
+    items = view->settingsMenuContent();
+    EXPECT_TRUE(items[2].submenu[0].checked); // the fake engine is no libmpv engine: nothing changes
+    EXPECT_FALSE(view->shareStream().contains(QStringLiteral("secret")));
+    EXPECT_FALSE(view->shareStream().contains(QStringLiteral("user")));
+    items[0].action();
+    settle();
+    EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+}
+
+TEST_F(PlayerViewTest, LockHidesTheControlsAndTheUnlockButtonHidesThreeSecondsAfterTheLastTap)
+{
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    child<SymbolButton>(view, "lockButton")->click();
+    settle();
+    EXPECT_TRUE(view->model()->isLock());
+    EXPECT_FALSE(view->model()->isControlVisible());
+    EXPECT_TRUE(view->isUnlockButtonVisible());
+    clock.advance(2s);
+    view->handleSurfaceTap();
+    clock.advance(2s);
+    EXPECT_TRUE(view->isUnlockButtonVisible());
+    clock.advance(1s);
+    EXPECT_FALSE(view->isUnlockButtonVisible());
+    view->handleSurfaceTap();
+    view->unlockFromButton();
+    settle();
+    EXPECT_FALSE(view->model()->isLock());
+    EXPECT_TRUE(view->model()->isControlVisible());
+    EXPECT_FALSE(view->isUnlockButtonVisible());
+    view->handleSurfaceTap();
+    EXPECT_FALSE(view->model()->isControlVisible());
+}
+
+TEST_F(PlayerViewTest, TheHUDShowsDuringADragAndHidesOneAndAHalfSecondsAfterIt)
+{
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    view->handleVerticalDrag({300, 400}, {3, 5}); // too short: nothing
+    EXPECT_FALSE(view->gestureHUD().has_value());
+    view->handleVerticalDrag({300, 400}, {0, -100});
+    ASSERT_TRUE(view->gestureHUD().has_value());
+    EXPECT_EQ(view->gestureHUD()->type, GestureControlKind::Type::volume);
+    view->handleVerticalDrag({300, 400}, {-250, -300}); // crossing the middle keeps the side
+    EXPECT_EQ(view->gestureHUD()->type, GestureControlKind::Type::volume);
+    view->endVerticalDrag();
+    clock.advance(1s);
+    view->handleVerticalDrag({100, 400}, {0, 50});
+    EXPECT_EQ(view->gestureHUD()->type, GestureControlKind::Type::brightness);
+    clock.advance(1s);
+    EXPECT_TRUE(view->gestureHUD().has_value());
+    view->endVerticalDrag();
+    clock.advance(1499ms);
+    EXPECT_TRUE(view->gestureHUD().has_value());
+    clock.advance(1ms);
+    EXPECT_FALSE(view->gestureHUD().has_value());
+
+    view->resize(390, 0); // a minimised window
+    view->handleVerticalDrag({300, 0}, {0, -100});
+    ASSERT_TRUE(view->gestureHUD().has_value());
+    EXPECT_FALSE(std::isnan(view->gestureHUD()->level));
+}
+
+TEST_F(PlayerViewTest, TheReviewPromptIsAskedOnlyAfterThirtySecondsAndOnce)
+{
+    PlayerView* early = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    clock.advance(29s);
+    early->closePlayer();
+    EXPECT_FALSE(preferences.repository->reviewPromptHandled());
+
+    PlayerView* late = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    clock.advance(30s);
+    late->closePlayer();
+    EXPECT_TRUE(preferences.repository->reviewPromptHandled());
+}

@@ -1,0 +1,115 @@
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoSurface.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+#include "app/AnalyticsPlayerTelemetry.h"
+#include "data/SQLiteRepositories.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SymbolButton.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/support/MediaServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::media::MediaPlayer;
+using platform::media::VideoSurface;
+
+namespace {
+
+constexpr int limitMs = 20000;
+
+bool hasLitPixels(const QImage& image)
+{
+    for (int y = 0; y < image.height(); y += 4) {
+        for (int x = 0; x < image.width(); x += 4) {
+            if (qGray(image.pixel(x, y)) > 24) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool onDisplay()
+{
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+} // namespace
+
+TEST(VideoSurfaceTest, DrawsFramesOfAFixtureOnTheMainThread)
+{
+    if (!onDisplay()) {
+        GTEST_SKIP() << "needs a display";
+    }
+    MediaServer server;
+    MediaPlayer player(MediaPlayer::VideoOutput::surface, MediaPlayer::AudioOutput::none);
+    auto* surface = new VideoSurface(&player);
+    platform::media::VideoSurfaceContainer container;
+    container.resize(640, 360);
+    container.setSurface(surface);
+    container.show();
+    player.load(server.url(QStringLiteral("/media/vod/index.m3u8")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return surface->framesDrawn() >= 3; }, limitMs));
+    EXPECT_TRUE(surface->drewOnlyOnMainThread());
+    EXPECT_TRUE(hasLitPixels(surface->grabFramebuffer()));
+
+    container.setForcedAspectRatio(4.0 / 3.0);
+    EXPECT_EQ(surface->geometry(), QRect(80, 0, 480, 360));
+    container.setForcedAspectRatio(std::nullopt);
+    EXPECT_EQ(surface->geometry(), QRect(0, 0, 640, 360));
+    delete surface; // before the player
+}
+
+TEST(VideoSurfaceTest, PickersListTheFixturesTwoAudioTracksAndItsSubtitle)
+{
+    if (!onDisplay()) {
+        GTEST_SKIP() << "needs a display";
+    }
+    QLocale::setDefault(QLocale(QStringLiteral("en")));
+    MediaServer server;
+    TempDir directory;
+    auto store = std::make_shared<SQLiteStore>(directory.file(QStringLiteral("Vexa.db3")));
+    auto repositories = std::make_shared<SQLiteRepositories>(store);
+    TestPreferences preferences;
+    auto analytics = std::make_shared<RecordingAnalyticsService>();
+    const Channel channel{0, QStringLiteral("Tracks"), QString(), QString(),
+                          server.url(QStringLiteral("/media/tracks.mkv")).toString(), false, std::nullopt, 0};
+    auto* viewModel = new PlayerViewModel({channel}, channel,
+                                          std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::surface,
+                                                                             MediaPlayer::AudioOutput::none),
+                                          repositories, preferences.repository,
+                                          std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+    PlayerView view(viewModel, nullptr, preferences.repository);
+    view.resize(640, 480);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.surface()->framesDrawn() > 0; }, limitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel->isLoading(); }, limitMs));
+
+    view.findChild<QAbstractButton*>(QStringLiteral("audioButton"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QWidget*>(QStringLiteral("trackPicker")) != nullptr; }, 2000));
+    QWidget* picker = view.window()->findChild<QWidget*>(QStringLiteral("trackPicker"));
+    ASSERT_NE(picker, nullptr);
+    const int audioRows = int(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRow")).size() +
+                              picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size());
+    EXPECT_EQ(audioRows, 2);
+    EXPECT_EQ(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size(), 1);
+    picker->findChild<QAbstractButton*>(QStringLiteral("trackPickerClose"))->click();
+    QTest::qWait(50);
+
+    view.findChild<QAbstractButton*>(QStringLiteral("subtitlesButton"))->click();
+    QTest::qWait(50);
+    picker = view.window()->findChild<QWidget*>(QStringLiteral("trackPicker"));
+    ASSERT_NE(picker, nullptr);
+    const int subtitleRows = int(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRow")).size() +
+                                 picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size());
+    EXPECT_EQ(subtitleRows, 2); // off and the one subtitle
+}
