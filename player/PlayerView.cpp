@@ -171,7 +171,8 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
 
-    if (platform::media::MediaPlayer* player = viewModel->avPlayer()) {
+    platform::media::MediaPlayer* player = viewModel->avPlayer();
+    if (player && platform::media::VideoSurface::isSupported()) {
         surfaceContainer_ = new platform::media::VideoSurfaceContainer(this);
         surfaceContainer_->setObjectName(QStringLiteral("playerSurface"));
         surface_ = new platform::media::VideoSurface(player);

@@ -3,6 +3,7 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPalette>
@@ -35,6 +36,12 @@ void* procAddress(void*, const char* name)
 }
 
 } // namespace
+
+bool VideoSurface::isSupported()
+{
+    const QString name = QGuiApplication::platformName();
+    return name != QLatin1String("offscreen") && name != QLatin1String("minimal");
+}
 
 VideoSurface::VideoSurface(MediaPlayer* player, QWidget* parent) : QOpenGLWidget(parent), player_(player)
 {

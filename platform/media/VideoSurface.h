@@ -28,6 +28,9 @@ QRectF forcedAspectBox(const QSizeF& bounds, std::optional<double> ratio);
 class VideoSurface final : public QOpenGLWidget {
     Q_OBJECT
 public:
+    /// Whether this session's display can show a surface: the off-screen and minimal platforms
+    /// (widget tests) cannot present a GL widget at all.
+    static bool isSupported();
     /// `player` must have been made with VideoOutput::surface.
     explicit VideoSurface(MediaPlayer* player, QWidget* parent = nullptr);
     ~VideoSurface() override;
