@@ -369,9 +369,12 @@ TEST_F(PlaylistViewTest, WatchedAddressOpensThePlayerWithoutStoringAnything)
     EXPECT_EQ(view->playerChannels, QList<Channel>{*view->playerChannel});
     ASSERT_TRUE(waitFor([&] { return screen.find<QLabel>(QStringLiteral("playerChannelTitle")) != nullptr; }));
     EXPECT_EQ(screen.find<QLabel>(QStringLiteral("playerChannelTitle"))->text(), QStringLiteral("News"));
-    ASSERT_EQ(analytics->events.size(), 1);
+    // The player reports its own failure to reach the made-up host after this.
+    ASSERT_GE(analytics->events.size(), 1);
     EXPECT_EQ(analytics->events[0].name, QStringLiteral("watch_direct"));
-    EXPECT_FALSE(analytics->events[0].value->contains(QStringLiteral("password=b")));
+    for (const auto& event : analytics->events) {
+        EXPECT_FALSE(event.value.value_or(QString()).contains(QStringLiteral("password=b"))) << event.name.toStdString();
+    }
     EXPECT_TRUE(playlists().isEmpty());
     EXPECT_TRUE(allChannels().isEmpty());
 
