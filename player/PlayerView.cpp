@@ -471,11 +471,13 @@ QWidget* PlayerView::makeTopBar()
         isSharePresented = true;
         invalidate();
     });
-    auto* settings = new MenuButton(QStringLiteral("gearshape"), [this] { return settingsMenuContent(); }, bar);
-    settings->setObjectName(QStringLiteral("settingsMenu"));
-    settings->setSymbolSize(22);
-    settings->setFixedSize(36, 36);
-    settings->setTint(iconColor());
+    auto* settings = makeControl(QStringLiteral("gearshape"), 22, 36, "settingsMenu");
+    connect(settings, &QAbstractButton::clicked, this, [this, settings] {
+        // Built on every click, so the check marks show the modes in force.
+        QMenu* menu = makeActionMenu(settingsMenuContent(), settings);
+        menu->setObjectName(QStringLiteral("settingsMenuPopup"));
+        menu->popup(settings->mapToGlobal(QPoint(settings->width() - menu->sizeHint().width(), settings->height())));
+    });
     layout->addWidget(close);
     layout->addStretch(1);
     layout->addWidget(titleLabel_);
@@ -551,9 +553,6 @@ QWidget* PlayerView::makeBottomPanel()
     secondRow->addStretch(1);
     secondRow->addWidget(rotateButton_);
     layout->addLayout(secondRow);
-    for (SymbolButton* button : panel->findChildren<SymbolButton*>()) {
-        button->setTint(iconColor());
-    }
     return outer;
 }
 
@@ -700,6 +699,10 @@ void PlayerView::syncOverlays()
 
 void PlayerView::syncControls()
 {
+    // Accent on dark, white on light, for every control of both bars.
+    for (SymbolButton* button : controlsLayer_->findChildren<SymbolButton*>()) {
+        button->setTint(iconColor());
+    }
     controlsFader_->setShown(viewModel->isControlVisible());
     titleLabel_->setText(viewModel->channelTitle());
     // The close button shows a symbol; its text is what it says to assistive technology.

@@ -199,6 +199,11 @@ TEST_F(PlayerViewTest, SettingsMenuMarksTheModesInForceAndShareDropsCredentials)
 {
     PlayerView* view = show({channel(QStringLiteral("X"), QStringLiteral("http://tv.example:8080/live/user/secret/7.ts"))});
     settle();
+    child<SymbolButton>(view, "settingsMenu")->click();
+    auto* popup = view->findChild<QMenu*>(QStringLiteral("settingsMenuPopup"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->actions().size(), 3);
+    popup->close();
     QList<platform::ui::MenuItem> items = view->settingsMenuContent();
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[1].submenu.size(), 4);
