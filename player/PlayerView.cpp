@@ -242,6 +242,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
 
     unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
     unlockButton_->setParent(this);
+    barControls_.removeOne(unlockButton_);
     unlockButton_->setTint(Theme::accent());
     connect(unlockButton_, &QAbstractButton::clicked, this, [this] { unlockFromButton(); });
     unlockFader_ = new Fader(unlockButton_);
@@ -433,6 +434,7 @@ SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int 
     button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(QString::fromLatin1(name));
+    barControls_.append(button);
     return button;
 }
 
@@ -700,7 +702,7 @@ void PlayerView::syncOverlays()
 void PlayerView::syncControls()
 {
     // Accent on dark, white on light, for every control of both bars.
-    for (SymbolButton* button : controlsLayer_->findChildren<SymbolButton*>()) {
+    for (SymbolButton* button : barControls_) {
         button->setTint(iconColor());
     }
     controlsFader_->setShown(viewModel->isControlVisible());

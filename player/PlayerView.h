@@ -165,6 +165,8 @@ private:
     platform::ui::SymbolButton* nextButton_;
     platform::ui::SymbolButton* rotateButton_;
     QWidget* centreLogo_;
+    // Kept by hand: SymbolButton has no meta-object of its own, so findChildren cannot tell it apart.
+    QList<platform::ui::SymbolButton*> barControls_;
     platform::ui::SymbolButton* unlockButton_;
     platform::ui::Fader* unlockFader_;
     QWidget* hud_;
