@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <initializer_list>
@@ -21,7 +22,7 @@ namespace XtreamCodesAPI {
 
 namespace {
 
-// Keeps the members in the server's order, so seasons come out as the server lists them.
+// Keeps the members in the server's order: seasons sort by number, episodes keep it.
 using Json = nlohmann::ordered_json;
 using Keys = std::initializer_list<std::string_view>;
 using Objects = std::vector<const Json*>;
@@ -289,11 +290,45 @@ void appendEpisodes(QList<XtreamEpisodeItem>& episodes, const Json& arrayOfObjec
     }
 }
 
+/// The seasons of an "episodes" map in season-number order ("1" and "01" alike, "10" after "9");
+/// keys that are no number come last, and equal ones keep the server's order. A list of seasons
+/// keeps its own order.
+std::vector<const Json*> seasonsInOrder(const Json& seasons)
+{
+    std::vector<std::pair<std::optional<long long>, const Json*>> keyed;
+    for (auto entry = seasons.begin(); entry != seasons.end(); ++entry) {
+        std::optional<long long> number;
+        if (seasons.is_object()) {
+            bool ok = false;
+            const long long value = QString::fromStdString(entry.key()).trimmed().toLongLong(&ok);
+            if (ok) {
+                number = value;
+            }
+        }
+        keyed.emplace_back(number, &*entry);
+    }
+    if (seasons.is_object()) {
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& left, const auto& right) {
+            if (left.first.has_value() != right.first.has_value()) {
+                return left.first.has_value();
+            }
+            return left.first.has_value() && *left.first < *right.first;
+        });
+    }
+    std::vector<const Json*> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& entry : keyed) {
+        ordered.push_back(entry.second);
+    }
+    return ordered;
+}
+
 /// "episodes" as a map from season to episodes; a season may itself be a map of episodes.
 QList<XtreamEpisodeItem> episodesBySeason(const Json& seasons, bool seasonsMayBeMaps)
 {
     QList<XtreamEpisodeItem> episodes;
-    for (const Json& season : seasons) {
+    for (const Json* seasonEntry : seasonsInOrder(seasons)) {
+        const Json& season = *seasonEntry;
         if (isArrayOfObjects(season)) {
             appendEpisodes(episodes, season);
         } else if (seasonsMayBeMaps && season.is_object()) {
@@ -372,7 +407,8 @@ QList<XtreamEpisodeItem> decodeSeriesInfo(const QByteArray& body)
     }
     QList<XtreamEpisodeItem> episodes;
     const Json* topEpisodes = member(value, "episodes");
-    if (topEpisodes && topEpisodes->is_object()) {
+    // Seasons keyed by number, or a plain list of seasons.
+    if (topEpisodes && (topEpisodes->is_object() || (topEpisodes->is_array() && !isArrayOfObjects(*topEpisodes)))) {
         episodes = episodesBySeason(*topEpisodes, true);
     }
     if (episodes.isEmpty() && topEpisodes && isArrayOfObjects(*topEpisodes)) {

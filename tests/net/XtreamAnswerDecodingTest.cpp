@@ -244,6 +244,11 @@ TEST(XtreamSeriesInfo, EpisodeSources)
         {"episodes without ids fall to data", R"({"episodes": {"1": [{"title": "x"}]}, "data": [{"id": 10}]})",
          {episode("10", "10")}},
         {"no episodes at all", R"({"info": {"name": "S"}})", {}},
+        {"seasons in number order, the rest last",
+         R"({"episodes": {"x": [{"id": 5}], "10": [{"id": 4}], "01": [{"id": 2}], "2": [{"id": 3}], "1": [{"id": 1}]}})",
+         {episode("2", "2"), episode("1", "1"), episode("3", "3"), episode("4", "4"), episode("5", "5")}},
+        {"a list of seasons keeps its order", R"({"episodes": [[{"id": 2}], [{"id": 1}]]})",
+         {episode("2", "2"), episode("1", "1")}},
     };
     for (const auto& c : cases) {
         expectRows(decoded<XtreamEpisodeItem>(decodeSeriesInfo, c.body), c.expected, c.label);

@@ -1,0 +1,281 @@
+#include "tests/net/FakeXtreamServer.h"
+
+#include "channels/xtream/XtreamCatalogueLists.h"
+#include "channels/xtream/XtreamItemChannels.h"
+#include "channels/xtream/XtreamListViewModel.h"
+#include "channels/xtream/XtreamRootViewModel.h"
+#include "core/DomainError.h"
+#include "net/XtreamCodesAPI.h"
+#include "net/URLSessionNetworkClient.h"
+#include "platform/async/WaitForTask.h"
+
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Face = XtreamListViewModel::Face;
+
+XtreamStoredCredentials account(QString baseURL = QStringLiteral("http://tv.example:8080"),
+                                QString username = QStringLiteral("demo"), QString password = QStringLiteral("secret"))
+{
+    return {std::move(baseURL), std::move(username), std::move(password)};
+}
+
+XtreamStreamItem stream(const char* id, const char* name, std::optional<QString> icon = std::nullopt,
+                        std::optional<QString> extension = std::nullopt)
+{
+    return {QString::fromUtf8(id), QString::fromUtf8(name), QString::fromUtf8(id), std::move(icon), std::move(extension)};
+}
+
+TEST(XtreamItemChannels, StreamAddressesAndFields)
+{
+    const struct {
+        const char* label;
+        XtreamStoredCredentials credentials;
+        Channel channel;
+        QString expectedUrl;
+    } cases[] = {
+        {"live ignores the container", account(),
+         XtreamItemChannels::liveChannel({7, account(), "News", ""}, stream("101", "One", QString(), QStringLiteral("ts"))),
+         "http://tv.example:8080/live/demo/secret/101.m3u8"},
+        {"film with spaced mkv", account(),
+         XtreamItemChannels::movieChannel({7, account(), "Films", ""}, stream("201", "F", std::nullopt, QStringLiteral(" mkv \n"))),
+         "http://tv.example:8080/movie/demo/secret/201.mkv"},
+        {"film with a blank extension", account(),
+         XtreamItemChannels::movieChannel({7, account(), "Films", ""}, stream("202", "F", std::nullopt, QStringLiteral("  "))),
+         "http://tv.example:8080/movie/demo/secret/202.mp4"},
+        {"film without an extension", account(),
+         XtreamItemChannels::movieChannel({7, account(), "Films", ""}, stream("203", "F")),
+         "http://tv.example:8080/movie/demo/secret/203.mp4"},
+        {"trailing slash on the server", account(),
+         XtreamItemChannels::liveChannel({7, account(QStringLiteral("http://tv.example/")), "", ""}, stream("5", "x")),
+         "http://tv.example/live/demo/secret/5.m3u8"},
+        {"space in the user name, slash in the password", account(),
+         XtreamItemChannels::liveChannel({7, account(QStringLiteral("http://tv.example"), QStringLiteral("my user"),
+                                                      QStringLiteral("a/b")), "", ""},
+                                         stream("6", "x")),
+         "http://tv.example/live/my%20user/a%2Fb/6.m3u8"},
+        {"episode", account(),
+         XtreamItemChannels::episodeChannel({7, account(), XtreamItemChannels::episodeGroup("Drama", "Night Shift"),
+                                             "http://img.example/c.jpg"},
+                                            {"3011", "Pilot", "3011", "mkv"}),
+         "http://tv.example:8080/series/demo/secret/3011.mkv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(c.channel.streamUrl, c.expectedUrl);
+        EXPECT_EQ(c.channel.id, 0);
+        EXPECT_FALSE(c.channel.isFavourite);
+        EXPECT_FALSE(c.channel.recentPlayDateTime);
+        EXPECT_EQ(c.channel.parentPlaylistId, 7);
+    }
+
+    const Channel episode = XtreamItemChannels::episodeChannel(
+        {7, account(), XtreamItemChannels::episodeGroup("Drama", "Night Shift"), "http://img.example/c.jpg"},
+        {"3011", "Pilot", "3011", "mp4"});
+    EXPECT_EQ(episode.group, QStringLiteral("Drama \u00B7 Night Shift"));
+    EXPECT_EQ(episode.name, QStringLiteral("Pilot"));
+    EXPECT_EQ(episode.imageUrl, QStringLiteral("http://img.example/c.jpg"));
+    EXPECT_EQ(XtreamItemChannels::episodeGroup("", "S"), QStringLiteral(" \u00B7 S"));
+
+    const Channel live = XtreamItemChannels::liveChannel({7, account(), " News ", ""},
+                                                         stream("1", " Name ", QStringLiteral("http://logo/1.png")));
+    EXPECT_EQ(live.group, QStringLiteral(" News "));
+    EXPECT_EQ(live.name, QStringLiteral(" Name "));
+    EXPECT_EQ(live.imageUrl, QStringLiteral("http://logo/1.png"));
+    EXPECT_EQ(XtreamItemChannels::liveChannel({7, account(), "", ""}, stream("1", "x")).imageUrl, QString());
+}
+
+TEST(XtreamItemChannels, WholeListsKeepEveryItemInOrder)
+{
+    const XtreamChannelSource source{3, account(), "Films", ""};
+    const QList<XtreamStreamItem> items{stream("1", "a"), stream("2", "b"), stream("1", "a")};
+    const QList<Channel> channels = XtreamItemChannels::movieChannels(source, items);
+    ASSERT_EQ(channels.size(), 3);
+    EXPECT_EQ(channels[0], channels[2]);
+    EXPECT_EQ(channels[1].name, QStringLiteral("b"));
+}
+
+TEST(XtreamListFailureText, DropsAddressesAndCapsLength)
+{
+    const QString withAddress = XtreamListViewModel::failureText(std::make_exception_ptr(NetworkError(
+        1, QStringLiteral("Error transferring http://tv.example/player_api.php?username=demo&password=secret - refused"))));
+    EXPECT_FALSE(withAddress.contains(QStringLiteral("secret")));
+    EXPECT_FALSE(withAddress.contains(QStringLiteral("tv.example")));
+    EXPECT_TRUE(withAddress.startsWith(QStringLiteral("Error transferring"))) << withAddress.toStdString();
+
+    const QString long_ = XtreamListViewModel::failureText(
+        std::make_exception_ptr(DomainError::network(QString(10000, u'x'))));
+    EXPECT_EQ(long_.size(), XtreamListViewModel::maximumFailureTextLength);
+    EXPECT_EQ(XtreamListViewModel::failureText(std::make_exception_ptr(DomainError::parsing(QStringLiteral("HTTP 500")))),
+              QStringLiteral("HTTP 500"));
+}
+
+class XtreamCatalogueOverLoopback : public ::testing::Test {
+protected:
+    FakeXtreamServer server{QStringLiteral("demo"), QStringLiteral("secret")};
+    std::shared_ptr<NetworkClient> client = std::make_shared<URLSessionNetworkClient>();
+
+    static void load(XtreamListViewModel& viewModel) { platform::waitForTask(viewModel.load()); }
+    static QStringList titles(const XtreamListViewModel& viewModel)
+    {
+        QStringList result;
+        for (const XtreamListRow& row : viewModel.content().rows) {
+            result << row.title;
+        }
+        return result;
+    }
+};
+
+TEST_F(XtreamCatalogueOverLoopback, CategoryListsInEveryFace)
+{
+    using XtreamCatalogueLists::CategoryKind;
+    std::unique_ptr<XtreamListViewModel> live(
+        XtreamCatalogueLists::makeCategories(CategoryKind::live, client, server.credentials()));
+    EXPECT_EQ(live->face(), Face::loading);
+
+    server.answerFixture("get_live_categories", QStringLiteral("categories-ids-as-strings.json"));
+    load(*live);
+    EXPECT_EQ(live->face(), Face::list);
+    EXPECT_FALSE(titles(*live).isEmpty());
+    EXPECT_EQ(live->content().categories.size(), live->content().rows.size());
+
+    server.answer("get_live_categories", {200, QByteArrayLiteral("[]")});
+    load(*live);
+    EXPECT_EQ(live->face(), Face::empty);
+    EXPECT_EQ(live->emptyStateKey(), QStringLiteral("playlist.xtream.empty_categories"));
+
+    const struct {
+        const char* label;
+        FakeXtreamServer::Answer answer;
+        QString expected;
+    } failures[] = {
+        {"status", {500, QByteArrayLiteral("oops")}, QStringLiteral("HTTP 500")},
+        {"error object", {200, fixtureBytes(QStringLiteral("xtream/error-expired.json"))}, QString()},
+        {"html", {200, QByteArrayLiteral("<html><body>hi</body></html>")}, QString()},
+        {"cut short", {200, QByteArrayLiteral("[{\"category_id\":\"1\",\"category_name\":\"News\"}]"), 0ms, true}, QString()},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.label);
+        server.answer("get_live_categories", c.answer);
+        load(*live);
+        EXPECT_EQ(live->face(), Face::error);
+        ASSERT_TRUE(live->errorText());
+        EXPECT_FALSE(live->errorText()->isEmpty());
+        EXPECT_FALSE(live->errorText()->contains(QStringLiteral("secret")));
+        if (!c.expected.isEmpty()) {
+            EXPECT_EQ(*live->errorText(), c.expected);
+        }
+        EXPECT_FALSE(live->playRequest(0));
+    }
+
+    // A refused sign-in while browsing.
+    std::unique_ptr<XtreamListViewModel> refused(XtreamCatalogueLists::makeCategories(
+        CategoryKind::vod, client, XtreamStoredCredentials{server.baseURL(), "demo", "wrong"}));
+    load(*refused);
+    EXPECT_EQ(refused->face(), Face::error);
+}
+
+TEST_F(XtreamCatalogueOverLoopback, TappingTheThirdOfTenFilmsHandsTheWholeList)
+{
+    QByteArray body = "[";
+    for (int i = 1; i <= 10; ++i) {
+        body += QStringLiteral("%1{\"stream_id\":%2,\"name\":\"Film %2\",\"container_extension\":\"mkv\"}")
+                    .arg(i == 1 ? "" : ",").arg(i).toUtf8();
+    }
+    body += "]";
+    server.answer("get_vod_streams", {200, body});
+    std::unique_ptr<XtreamListViewModel> films(XtreamCatalogueLists::makeStreams(
+        XtreamCatalogueLists::CategoryKind::vod, client, 9, server.credentials(), {"10", "Films"}));
+    load(*films);
+    ASSERT_EQ(films->face(), Face::list);
+    const std::optional<XtreamPlayRequest> request = films->playRequest(2);
+    ASSERT_TRUE(request);
+    ASSERT_EQ(request->channels.size(), 10);
+    EXPECT_EQ(request->startIndex, 2);
+    EXPECT_EQ(request->start().name, QStringLiteral("Film 3"));
+    for (int i = 0; i < 10; ++i) {
+        Channel expected;
+        expected.name = QStringLiteral("Film %1").arg(i + 1);
+        expected.group = QStringLiteral("Films");
+        expected.streamUrl = XtreamCodesAPI::movieStreamURL(server.credentials(), QString::number(i + 1), "mkv");
+        expected.parentPlaylistId = 9;
+        EXPECT_EQ(request->channels[i], expected);
+    }
+    // The same mapped list, not a new one per tap.
+    EXPECT_TRUE(films->playRequest(5)->channels.isSharedWith(request->channels));
+}
+
+TEST_F(XtreamCatalogueOverLoopback, LiveStreamsAndEpisodes)
+{
+    server.answerFixture("get_live_streams", QStringLiteral("live-streams.json"));
+    std::unique_ptr<XtreamListViewModel> live(XtreamCatalogueLists::makeStreams(
+        XtreamCatalogueLists::CategoryKind::live, client, 9, server.credentials(), {"1", "News"}));
+    load(*live);
+    ASSERT_EQ(live->face(), Face::list);
+    EXPECT_EQ(titles(*live), (QStringList{"News One", "News Two"}));
+    EXPECT_TRUE(live->playRequest(1)->start().streamUrl.endsWith(QStringLiteral("/102.m3u8")));
+
+    server.answer("get_live_streams", {200, QByteArrayLiteral("[]")});
+    load(*live);
+    EXPECT_EQ(live->face(), Face::list); // no empty state for streams
+
+    server.answerFixture("get_series_info", QStringLiteral("series-info-by-season.json"));
+    std::unique_ptr<XtreamListViewModel> episodes(XtreamCatalogueLists::makeEpisodes(
+        client, 9, server.credentials(), QStringLiteral("Drama"), {"301", "Night Shift", std::nullopt, std::nullopt}));
+    load(*episodes);
+    ASSERT_EQ(episodes->face(), Face::list);
+    EXPECT_EQ(titles(*episodes), (QStringList{"Pilot", "Second", "Return"}));
+    const Channel third = episodes->playRequest(2)->start();
+    EXPECT_EQ(third.group, QStringLiteral("Drama \u00B7 Night Shift"));
+    EXPECT_EQ(third.imageUrl, QString());
+
+    server.answer("get_series_info", {200, QByteArrayLiteral("{\"episodes\":{}}")});
+    load(*episodes);
+    EXPECT_EQ(episodes->face(), Face::empty);
+    EXPECT_EQ(episodes->emptyStateKey(), QStringLiteral("playlist.xtream.empty_episodes"));
+}
+
+TEST_F(XtreamCatalogueOverLoopback, ALoadWhoseViewModelWentAwayWritesNothing)
+{
+    server.answer("get_series", {200, QByteArrayLiteral("[]"), 300ms});
+    auto* series = XtreamCatalogueLists::makeSeriesInCategory(client, server.credentials(), {"20", "Drama"});
+    QCoro::Task<void> pending = series->load();
+    delete series;
+    QEventLoop loop;
+    QTimer::singleShot(500ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    SUCCEED(); // ASan and the QPointer guard: nothing was written into the freed object
+}
+
+TEST(XtreamRootViewModel, ReadsTheCredentialsOffTheMainThread)
+{
+    XtreamRootViewModel valid(
+        QStringLiteral(R"({"baseURL":"http://tv.example","username":"demo","password":"secret"})"));
+    EXPECT_TRUE(valid.isLoading());
+    platform::waitForTask(valid.loadCredentials());
+    EXPECT_FALSE(valid.isLoading());
+    ASSERT_TRUE(valid.credentials());
+    EXPECT_EQ(valid.credentials()->password, QStringLiteral("secret"));
+
+    // Coming back: the rows stay up, no loading face.
+    QCoro::Task<void> again = valid.loadCredentials();
+    EXPECT_FALSE(valid.isLoading());
+    platform::waitForTask(std::move(again));
+
+    for (const QString& link : {QString(), QStringLiteral("not json"), QStringLiteral(R"({"baseURL":"x"})")}) {
+        XtreamRootViewModel invalid(link);
+        platform::waitForTask(invalid.loadCredentials());
+        EXPECT_FALSE(invalid.isLoading());
+        EXPECT_FALSE(invalid.credentials());
+        EXPECT_EQ(invalid.errorText(), QStringLiteral("Xtream: invalid saved credentials"));
+    }
+}
+
+} // namespace
