@@ -14,6 +14,8 @@
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/UserDefaultsPreferencesRepository.h"
+#include "guide/EPGView.h"
+#include "guide/EPGViewModel.h"
 #include "player/PlayerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeferredSync.h"
@@ -111,6 +113,9 @@ QWidget* MainScreenView::makeTab(int tag)
     case 1:
         return new ChannelsHostView(deps, new ChannelsViewModel(deps.repositories, deps.repositories, std::nullopt, std::nullopt),
                                     [this](int tab) { selectTab(tab); });
+    case 2:
+        return new EPGView(new EPGViewModel(deps.repositories, deps.teleprogramService, deps.repositories,
+                                            deps.analyticsService));
     case 3:
         return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
     default:

@@ -1,0 +1,46 @@
+#pragma once
+// The refresh-all sheet of the guide tab: a bar with the count of guides and of their channels while
+// every source is downloaded again, then a summary with a Close button. Its sheet refuses every
+// dismissal while the run works. Main thread only; follows the view model's epgRefreshSheetState.
+
+#include "core/RefreshStates.h"
+
+#include <QLocale>
+#include <QWidget>
+
+class EPGViewModel;
+class QLabel;
+class QStackedWidget;
+
+namespace platform::ui {
+class Button;
+class LocalizedTexts;
+class ProgressBar;
+} // namespace platform::ui
+
+class EPGRefreshSheetView : public QWidget {
+public:
+    explicit EPGRefreshSheetView(EPGViewModel* viewModel, QWidget* parent = nullptr);
+
+    /// With a failed source "epg.refresh.summary_with_failures" (total, failures), else
+    /// "epg.refresh.summary_ok" (total).
+    static QString summaryText(const EPGRefreshSummary& summary, const QLocale& locale);
+    /// 220 while working, 280 when done, 200 idle.
+    static int sheetHeight(const EPGRefreshSheetState& state);
+
+    /// Sets the state back to idle and dismisses the sheet.
+    void close();
+    void sync();
+
+private:
+    EPGViewModel* viewModel;
+    platform::ui::LocalizedTexts* texts_;
+    QStackedWidget* pages_;
+    QLabel* workingTitle_;
+    platform::ui::ProgressBar* bar_;
+    QLabel* progress_;
+    QLabel* channels_;
+    QLabel* doneTitle_;
+    QLabel* summary_;
+    platform::ui::Button* close_;
+};
