@@ -10,7 +10,6 @@
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "app/StoreReviewHelper.h"
-#include "app/TabPlaceholderView.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/UserDefaultsPreferencesRepository.h"
@@ -119,8 +118,9 @@ QWidget* MainScreenView::makeTab(int tag)
     case 3:
         return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
     default:
-        return new TabPlaceholderView(titleKey(tag), titleTable(tag));
+        break;
     }
+    return new QWidget; // every tag has its screen; no other tag is made
 }
 
 void MainScreenView::showEvent(QShowEvent* event)
