@@ -90,5 +90,5 @@ void ChannelRowDelegate::paintContent(QPainter& painter, const RowContext& conte
 
     const int nameLeft = logo.right() + 1 + previewSpacing;
     const QRect name(nameLeft, context.content.top(), heart.left() - rowSpacing - nameLeft, context.content.height());
-    paintText(painter, name, channel->name, TextSpec{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
+    paintText(painter, name, channel->name, TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
 }

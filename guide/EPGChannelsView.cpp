@@ -39,13 +39,13 @@ protected:
     int contentHeight(const QModelIndex& index, ListStyle style, int) const override
     {
         const GuideChannelRow* row = ValueListModel<GuideChannelRow>::valueOf(index);
-        const int name = lineHeight(nameSpec());
+        const int name = lineHeight(nameLook());
         const int padding = style == ListStyle::grid ? 0 : 4;
         if (!row || !row->current) {
             return std::max(style == ListStyle::grid ? 42 : minimumRowHeight - 8, name + padding);
         }
         const int spacing = style == ListStyle::grid ? 6 : 4;
-        return std::max(42, name + spacing + lineHeight(programSpec()) + spacing + 2 + 4 + padding);
+        return std::max(42, name + spacing + lineHeight(programLook()) + spacing + 2 + 4 + padding);
     }
     QMargins contentPadding(const QModelIndex& index, ListStyle style) const override
     {
@@ -60,27 +60,27 @@ protected:
         const bool grid = context.style == ListStyle::grid;
         QRect area = context.content.adjusted(0, grid ? 0 : 2, 0, grid ? 0 : -2);
         if (!row->current) {
-            paintText(painter, area, row->channel.displayName, nameSpec());
+            paintText(painter, area, row->channel.displayName, nameLook());
             return;
         }
         const int spacing = grid ? 6 : 4;
-        const int nameHeight = lineHeight(nameSpec());
-        const int programHeight = lineHeight(programSpec());
+        const int nameHeight = lineHeight(nameLook());
+        const int programHeight = lineHeight(programLook());
         const int total = nameHeight + spacing + programHeight + spacing + 2 + 4;
         int y = area.top() + std::max(0, (area.height() - total) / 2);
-        paintText(painter, QRect(area.left(), y, area.width(), nameHeight), row->channel.displayName, nameSpec());
+        paintText(painter, QRect(area.left(), y, area.width(), nameHeight), row->channel.displayName, nameLook());
         y += nameHeight + spacing;
         const QString time = texts_->locale().toString(row->current->start.toLocalTime().time(), QLocale::ShortFormat);
         const QString line = texts_->format(QStringLiteral("%@ · %@"), QString(), {time, row->current->title});
-        paintText(painter, QRect(area.left(), y, area.width(), programHeight), line, programSpec());
+        paintText(painter, QRect(area.left(), y, area.width(), programHeight), line, programLook());
         y += programHeight + spacing + 2;
         paintProgressBar(painter, QRect(area.left(), y, area.width(), 4),
                          GuideProgramIndex::programProgress(*row->current, *now_), AppTheme::accent());
     }
 
 private:
-    static TextSpec nameSpec() { return TextSpec{TextStyle::body, std::nullopt, Theme::primaryText(), 1}; }
-    static TextSpec programSpec() { return TextSpec{TextStyle::subheadline, std::nullopt, AppTheme::accent(), 1}; }
+    static TextLook nameLook() { return TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1}; }
+    static TextLook programLook() { return TextLook{TextStyle::subheadline, std::nullopt, AppTheme::accent(), 1}; }
 
     LocalizedTexts* texts_;
     const QDateTime* now_;

@@ -31,12 +31,12 @@ protected:
         }
         const QRect& content = context.content;
         const QRect flag(content.left(), content.top(), 36, content.height());
-        paintText(painter, flag, entry->flag(), TextSpec{TextStyle::title2}, Qt::AlignCenter);
+        paintText(painter, flag, entry->flag(), TextLook{TextStyle::title2}, Qt::AlignCenter);
         const QRect chevron(content.right() - 15, content.top(), 16, content.height());
         paintSymbolGlyph(painter, chevron, QStringLiteral("chevron.right"), Theme::pixelSize(TextStyle::caption),
                          Theme::tertiaryText());
         const QRect name(flag.right() + 13, content.top(), chevron.left() - 12 - flag.right() - 13, content.height());
-        paintText(painter, name, entry->name, TextSpec{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
+        paintText(painter, name, entry->name, TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
     }
 };
 

@@ -54,9 +54,9 @@ public:
     explicit DetailRowDelegate(LocalizedTexts* texts) : texts_(texts) {}
 
 protected:
-    TextSpec headerSpec(ListStyle) const override
+    TextLook headerLook(ListStyle) const override
     {
-        return TextSpec{TextStyle::headline, QFont::DemiBold, Theme::primaryText(), 1};
+        return TextLook{TextStyle::headline, QFont::DemiBold, Theme::primaryText(), 1};
     }
     QString headerText(const QString& title, ListStyle) const override { return title; }
     int contentHeight(const QModelIndex& index, ListStyle, int width) const override
@@ -66,9 +66,9 @@ protected:
             return minimumRowHeight;
         }
         const int textWidth = std::max(40, width - (row->hasBell ? bellSide + 12 : 0));
-        int height = 4 + lineHeight(timeSpec()) + 4 + wrappedHeight(row->program.title, titleSpec(), textWidth);
+        int height = 4 + lineHeight(timeLook()) + 4 + wrappedHeight(row->program.title, titleLook(), textWidth);
         if (!row->program.description.isEmpty()) {
-            height += 4 + wrappedHeight(row->program.description, descriptionSpec(), textWidth);
+            height += 4 + wrappedHeight(row->program.description, descriptionLook(), textWidth);
         }
         return std::max(minimumRowHeight, height + 4 + 8);
     }
@@ -91,7 +91,7 @@ protected:
             paintSymbolGlyph(painter, chevron, QStringLiteral("chevron.right"), Theme::pixelSize(TextStyle::caption),
                              AppTheme::accent());
             paintText(painter, context.content.adjusted(0, 0, -24, 0), row->expanderText,
-                      TextSpec{TextStyle::subheadline, QFont::DemiBold, Theme::secondaryText(), 1});
+                      TextLook{TextStyle::subheadline, QFont::DemiBold, Theme::secondaryText(), 1});
             return;
         }
         painter.save();
@@ -109,14 +109,14 @@ protected:
                               + texts_->text(QStringLiteral("-")) + QStringLiteral(" ")
                               + locale.toString(row->program.stop.toLocalTime().time(), QLocale::ShortFormat);
         int y = area.top();
-        y += paintText(painter, QRect(area.left(), y, area.width(), lineHeight(timeSpec())), times, timeSpec()) + 4;
-        const int titleHeight = wrappedHeight(row->program.title, titleSpec(), area.width());
-        paintText(painter, QRect(area.left(), y, area.width(), titleHeight), row->program.title, titleSpec(),
+        y += paintText(painter, QRect(area.left(), y, area.width(), lineHeight(timeLook())), times, timeLook()) + 4;
+        const int titleHeight = wrappedHeight(row->program.title, titleLook(), area.width());
+        paintText(painter, QRect(area.left(), y, area.width(), titleHeight), row->program.title, titleLook(),
                   Qt::AlignLeft | Qt::AlignTop);
         y += titleHeight + 4;
         if (!row->program.description.isEmpty()) {
-            const int height = wrappedHeight(row->program.description, descriptionSpec(), area.width());
-            paintText(painter, QRect(area.left(), y, area.width(), height), row->program.description, descriptionSpec(),
+            const int height = wrappedHeight(row->program.description, descriptionLook(), area.width());
+            paintText(painter, QRect(area.left(), y, area.width(), height), row->program.description, descriptionLook(),
                       Qt::AlignLeft | Qt::AlignTop);
         }
         painter.restore();
@@ -127,18 +127,18 @@ private:
     {
         return QRect(content.right() + 1 - bellSide, content.top() + 4, bellSide, bellSide);
     }
-    static TextSpec timeSpec() { return TextSpec{TextStyle::caption, std::nullopt, AppTheme::accent(), 1}; }
-    static TextSpec titleSpec() { return TextSpec{TextStyle::headline, std::nullopt, Theme::primaryText(), 2}; }
-    static TextSpec descriptionSpec() { return TextSpec{TextStyle::subheadline, std::nullopt, Theme::secondaryText(), 3}; }
-    /// The height of `text` wrapped into `width`, at most spec.maxLines lines.
-    static int wrappedHeight(const QString& text, const TextSpec& spec, int width)
+    static TextLook timeLook() { return TextLook{TextStyle::caption, std::nullopt, AppTheme::accent(), 1}; }
+    static TextLook titleLook() { return TextLook{TextStyle::headline, std::nullopt, Theme::primaryText(), 2}; }
+    static TextLook descriptionLook() { return TextLook{TextStyle::subheadline, std::nullopt, Theme::secondaryText(), 3}; }
+    /// The height of `text` wrapped into `width`, at most look.maxLines lines.
+    static int wrappedHeight(const QString& text, const TextLook& look, int width)
     {
-        const QFontMetrics metrics(spec.font());
+        const QFontMetrics metrics(look.font());
         // Very long texts take their lines from a prefix: more than the lines can show is never measured.
-        const QString shown = text.left(400 * spec.maxLines);
+        const QString shown = text.left(400 * look.maxLines);
         const int lines = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height()
                           / std::max(1, metrics.lineSpacing());
-        return std::clamp(lines, 1, spec.maxLines) * lineHeight(spec);
+        return std::clamp(lines, 1, look.maxLines) * lineHeight(look);
     }
 
     LocalizedTexts* texts_;

@@ -52,5 +52,5 @@ void EPGSourceRowDelegate::paintContent(QPainter& painter, const RowContext& con
                       context.content.height());
     const QRect badge = paintBadge(painter, label, badgeText(source->count));
     const QRect title(label.left(), label.top(), badge.left() - badgeSpacing - label.left(), label.height());
-    paintText(painter, title, source->name, TextSpec{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
+    paintText(painter, title, source->name, TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
 }

@@ -61,7 +61,7 @@ void PlaylistRowDelegate::paintContent(QPainter& painter, const RowContext& cont
     const QString badge = badgeText(playlist->count);
     const QRect badgeRect = paintBadge(painter, label, badge);
     const QRect titles(label.left(), label.top(), badgeRect.left() - badgeSpacing - label.left(), label.height());
-    paintTitles(painter, titles, playlist->name, TextSpec{TextStyle::body, std::nullopt, Theme::primaryText(), 1},
+    paintTitles(painter, titles, playlist->name, TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1},
                 PlaylistView::sourceKindCaption(playlist->sourceKind),
-                TextSpec{TextStyle::caption2, std::nullopt, Theme::tertiaryText(), 1}, 2);
+                TextLook{TextStyle::caption2, std::nullopt, Theme::tertiaryText(), 1}, 2);
 }

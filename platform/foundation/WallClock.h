@@ -10,7 +10,7 @@ namespace platform {
 class WallClock {
 public:
     virtual ~WallClock() = default;
-    /// The present moment (its time spec is the clock's choice; compare, do not print).
+    /// The present moment (its time zone kind is the clock's choice; compare, do not print).
     virtual QDateTime now() const = 0;
 
     /// The system's clock.

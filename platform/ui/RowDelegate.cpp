@@ -55,7 +55,7 @@ QPainterPath sectionPiece(const QRectF& rect, qreal radius, bool roundTop, bool 
 
 } // namespace
 
-QFont TextSpec::font() const
+QFont TextLook::font() const
 {
     return Theme::font(style, weight);
 }
@@ -118,7 +118,7 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
 int RowDelegate::headerHeight(const QModelIndex& index, ListStyle style) const
 {
     const bool first = index.row() == 0;
-    const int text = lineHeight(headerSpec(style));
+    const int text = lineHeight(headerLook(style));
     if (style == ListStyle::grid) {
         return (first ? 0 : gridSectionSpacing) + 2 + text + 4;
     }
@@ -148,7 +148,7 @@ int RowDelegate::separatorIndent(const QModelIndex&) const
     return 0;
 }
 
-TextSpec RowDelegate::headerSpec(ListStyle style) const
+TextLook RowDelegate::headerLook(ListStyle style) const
 {
     if (style == ListStyle::grid) {
         return {TextStyle::subheadline, QFont::DemiBold, Theme::secondaryText()};
@@ -181,7 +181,7 @@ void RowDelegate::paintHeaderRow(QPainter& painter, const QStyleOptionViewItem& 
 {
     const auto* view = qobject_cast<const ListView*>(option.widget);
     const ListStyle style = view ? view->listStyle() : ListStyle::plain;
-    const TextSpec spec = headerSpec(style);
+    const TextLook look = headerLook(style);
     int left = rowPadding;
     int bottomSpace = headerBottomSpacing;
     if (style == ListStyle::insetGrouped) {
@@ -190,10 +190,10 @@ void RowDelegate::paintHeaderRow(QPainter& painter, const QStyleOptionViewItem& 
         left = gridColumnHalfGap;
         bottomSpace = 4;
     }
-    const int height = lineHeight(spec);
+    const int height = lineHeight(look);
     const QRect text(option.rect.left() + left, option.rect.bottom() + 1 - bottomSpace - height,
         option.rect.width() - 2 * left, height);
-    paintText(painter, text, headerText(index.data(Qt::DisplayRole).toString(), style), spec);
+    paintText(painter, text, headerText(index.data(Qt::DisplayRole).toString(), style), look);
 }
 
 void RowDelegate::paintBackground(QPainter& painter, const RowContext& context, const QModelIndex& index) const
@@ -329,20 +329,20 @@ void RowDelegate::clearPress()
     pressedButton_.reset();
 }
 
-int RowDelegate::lineHeight(const TextSpec& spec)
+int RowDelegate::lineHeight(const TextLook& look)
 {
-    return QFontMetrics(spec.font()).height();
+    return QFontMetrics(look.font()).height();
 }
 
-int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& text, const TextSpec& spec,
+int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& text, const TextLook& look,
     Qt::Alignment alignment)
 {
-    const QFont font = spec.font();
+    const QFont font = look.font();
     const QFontMetrics metrics(font);
     painter.setFont(font);
-    painter.setPen(spec.color.isValid() ? spec.color : Theme::primaryText());
+    painter.setPen(look.color.isValid() ? look.color : Theme::primaryText());
     const Qt::Alignment horizontal = alignment & Qt::AlignHorizontal_Mask;
-    if (spec.maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
+    if (look.maxLines <= 1 || metrics.horizontalAdvance(text) <= rect.width()) {
         const QString shown = metrics.elidedText(text, Qt::ElideRight, rect.width());
         painter.drawText(rect, static_cast<int>(horizontal | (alignment & Qt::AlignVertical_Mask)) | Qt::TextSingleLine,
             shown);
@@ -352,13 +352,13 @@ int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& 
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();
-    while (lines.size() < spec.maxLines) {
+    while (lines.size() < look.maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLineWidth(rect.width());
-        if (lines.size() == spec.maxLines - 1) {
+        if (lines.size() == look.maxLines - 1) {
             lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width()));
         } else {
             lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
@@ -380,8 +380,8 @@ int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& 
     return height;
 }
 
-void RowDelegate::paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextSpec& titleSpec,
-    const QString& subtitle, const TextSpec& subtitleSpec, int spacing)
+void RowDelegate::paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextLook& titleSpec,
+    const QString& subtitle, const TextLook& subtitleSpec, int spacing)
 {
     const int titleHeight = lineHeight(titleSpec);
     if (subtitle.isEmpty()) {

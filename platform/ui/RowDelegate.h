@@ -40,7 +40,7 @@ enum class ListStyle {
 };
 
 /// A text's look: style, weight, colour and how many lines it may take (then elided).
-struct TextSpec {
+struct TextLook {
     TextStyle style = TextStyle::body;
     std::optional<QFont::Weight> weight;
     QColor color = {};  // invalid: the primary text colour
@@ -117,18 +117,18 @@ protected:
     /// Where the hairline under a plain or inset-grouped row starts, from context.content's left.
     virtual int separatorIndent(const QModelIndex& index) const;
     /// The look of section headers; by default footnote capitals in lists, semibold subheadline over grids.
-    virtual TextSpec headerSpec(ListStyle style) const;
+    virtual TextLook headerLook(ListStyle style) const;
     virtual QString headerText(const QString& title, ListStyle style) const;
 
     // Painting helpers.
-    static int lineHeight(const TextSpec& spec);
+    static int lineHeight(const TextLook& look);
     /// Draws `text` in `rect` (vertically centred, leading-aligned unless `alignment` says otherwise),
-    /// wrapped up to spec.maxLines and elided after the last. Returns the height it took.
-    static int paintText(QPainter& painter, const QRect& rect, const QString& text, const TextSpec& spec,
+    /// wrapped up to look.maxLines and elided after the last. Returns the height it took.
+    static int paintText(QPainter& painter, const QRect& rect, const QString& text, const TextLook& look,
         Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter);
     /// A title over a subtitle (spacing between), centred vertically in `rect` as one block.
-    static void paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextSpec& titleSpec,
-        const QString& subtitle, const TextSpec& subtitleSpec, int spacing = 2);
+    static void paintTitles(QPainter& painter, const QRect& rect, const QString& title, const TextLook& titleSpec,
+        const QString& subtitle, const TextLook& subtitleSpec, int spacing = 2);
     /// The size of a count badge: footnote semibold text, 8 by 4 points of padding.
     static QSize badgeSize(const QString& text);
     /// Paints a count badge on a capsule of the secondary fill, right-aligned and vertically centred
