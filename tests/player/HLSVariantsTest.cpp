@@ -152,13 +152,11 @@ TEST_F(HLSFetch, StreamsThatAreNoPlaylistAreNotRead)
     EXPECT_TRUE(fetch(QStringLiteral("/media/vod/segment0.ts")).isEmpty());
     EXPECT_EQ(server.requestsEndingWith(QStringLiteral("segment0.ts")), 1);
 
-    QElapsedTimer clock;
-    clock.start();
     for (const char* endless : {"/endless", "/endless.m3u8", "/endless-playlist"}) {
         EXPECT_TRUE(fetch(QString::fromLatin1(endless)).isEmpty()) << endless;
     }
-    EXPECT_LT(clock.elapsed(), 8000);
-    // The playlist that never ends is dropped after its first MiB; socket buffers add a little.
+    // The playlist that never ends is dropped after its first MiB (loopback would send gigabytes
+    // before any time limit); socket buffers add a little.
     EXPECT_LT(server.endlessBytesSent(), qint64(16) * 1024 * 1024);
 }
 

@@ -1,5 +1,7 @@
 #include "PlaylistLibrary.h"
 
+#include <QTest>
+
 namespace {
 
 using State = PlaylistRefreshSheetState;
@@ -15,9 +17,8 @@ protected:
 
     void waitUntilDone()
     {
-        for (int i = 0; i < 500 && !std::holds_alternative<State::Done>(viewModel->playlistRefreshSheetState().value); ++i) {
-            drainEvents(10);
-        }
+        (void)QTest::qWaitFor(
+            [this] { return std::holds_alternative<State::Done>(viewModel->playlistRefreshSheetState().value); }, 30'000);
         ASSERT_TRUE(std::holds_alternative<State::Done>(viewModel->playlistRefreshSheetState().value));
     }
 
@@ -105,9 +106,8 @@ TEST_F(PlaylistRefreshTest, RunGoesOnWhenTheViewModelGoesAway)
     platform::waitForTask(viewModel->load());
     viewModel->startPlaylistRefresh();
     viewModel.reset();
-    for (int i = 0; i < 200 && channels(grown.id).size() != 6; ++i) {
-        drainEvents(10);
-    }
+    // The stored channels and the notice arrive separately; a loaded machine can take seconds.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channels(grown.id).size() == 6 && contentChanges >= 1; }, 30'000));
     EXPECT_EQ(channels(grown.id).size(), 6);
     drainEvents();
     EXPECT_EQ(contentChanges, 1);

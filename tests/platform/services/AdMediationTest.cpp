@@ -135,18 +135,21 @@ TEST(AdMediation, StartSucceedsOnlyWhenTheFeedServesADigitAccount)
 
 TEST(AdMediation, StartAnswersAfterReturningNeverInsideTheCall)
 {
+    // The answer may come on another thread while the call is still returning, so "inside the
+    // call" is marked per thread: only a synchronous answer sees the caller's mark.
+    static thread_local bool insideStart = false;
     AdFeedServer server;
     for (const QString& feed : {QString(), server.feedUrl().toString()}) {
-        std::atomic<bool> returned = false;
-        std::atomic<bool> answeredBeforeReturn = false;
+        std::atomic<bool> answeredInside = false;
         std::atomic<bool> answered = false;
+        insideStart = true;
         startAdMediation({QStringLiteral("1"), QUrl(feed)}, [&](const AdMediationInitialConfiguration&) {
-            answeredBeforeReturn = !returned.load();
+            answeredInside = insideStart;
             answered = true;
         });
-        returned = true;
+        insideStart = false;
         ASSERT_TRUE(QTest::qWaitFor([&] { return answered.load(); }, waitLimitMs));
-        EXPECT_FALSE(answeredBeforeReturn.load()) << qPrintable(feed);
+        EXPECT_FALSE(answeredInside.load()) << qPrintable(feed);
     }
 }
 
