@@ -4,6 +4,7 @@
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
 #include "app/ChannelsWatchSheet.h"
+#include "app/PlayerCover.h"
 #include "channels/ChannelListContentView.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/Theme.h"
-#include "player/PlayerView.h"
 #include "playlists/DirectStream.h"
 #include "playlists/PlaylistViewModel.h"
 
@@ -105,12 +105,7 @@ ChannelsHostView::ChannelsHostView(AppDependencies deps, ChannelsViewModel* view
     layout->addWidget(stack_, 1);
     layout->addWidget(bar);
 
-    player_ = new FullScreenCover(this, [this]() -> QWidget* {
-        const Channel channel = playerChannel.value_or(Channel{});
-        return new PlayerView(AppFactory::makePlayerViewModel(this->deps, playerChannels, channel),
-                              this->deps.adsService, this->deps.preferences);
-    });
-    player_->setObjectName(QStringLiteral("playerCover"));
+    player_ = new PlayerCover(this, this->deps);
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
 
     watchSheet_ = new Sheet(this, [this]() -> QWidget* { return new ChannelsWatchSheet(this); });
@@ -148,11 +143,7 @@ void ChannelsHostView::flush()
 void ChannelsHostView::sync()
 {
     watchButton_->setText(texts_->text(QStringLiteral("channels.watch_channel"), channelsTable));
-    if (playerChannel) {
-        player_->setItem(QVariant(playerChannel->streamUrl));
-    } else {
-        player_->setItem(std::nullopt);
-    }
+    player_->setChannel(playerChannel, playerChannels);
     watchSheet_->setPresented(isDirectWatchPresented);
     if (auto* sheet = qobject_cast<ChannelsWatchSheet*>(watchSheet_->content())) {
         sheet->sync();

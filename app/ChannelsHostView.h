@@ -22,13 +22,13 @@
 
 class ChannelListContentView;
 class ChannelsViewModel;
+class PlayerCover;
 class QNetworkAccessManager;
 
 namespace platform::ui {
 class Alert;
 class Button;
 class DeferredSync;
-class FullScreenCover;
 class LocalizedTexts;
 class NavigationStack;
 class Sheet;
@@ -80,7 +80,7 @@ public:
     ChannelListContentView* channelList() const { return list_; }
     platform::ui::Button* watchButton() const { return watchButton_; }
     platform::ui::Sheet* watchSheet() const { return watchSheet_; }
-    platform::ui::FullScreenCover* playerCover() const { return player_; }
+    PlayerCover* playerCover() const { return player_; }
     platform::ui::Alert* playlistAddedAlert() const { return alert_; }
     void flush();
 
@@ -107,7 +107,7 @@ private:
     ChannelListContentView* list_;
     platform::ui::Button* watchButton_;
     platform::ui::Sheet* watchSheet_;
-    platform::ui::FullScreenCover* player_;
+    PlayerCover* player_;
     platform::ui::Alert* alert_;
     platform::ui::DeferredSync* sync_;
 };

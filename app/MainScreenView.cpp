@@ -7,6 +7,7 @@
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
 #include "app/ChannelsHostView.h"
+#include "app/PlayerCover.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "app/StoreReviewHelper.h"
@@ -15,7 +16,6 @@
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "guide/EPGView.h"
 #include "guide/EPGViewModel.h"
-#include "player/PlayerView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Sheet.h"
@@ -90,14 +90,7 @@ MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenS
     center.addObserver(openChannelFromNotificationName, this,
                        [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
 
-    playerCover_ = new FullScreenCover(this, [this]() -> QWidget* {
-        if (!channelFromNotification) {
-            return new QWidget;
-        }
-        const Channel channel = channelFromNotification->channel;
-        return new PlayerView(AppFactory::makePlayerViewModel(this->deps, {channel}, channel), this->deps.adsService,
-                              this->deps.preferences);
-    });
+    playerCover_ = new PlayerCover(this, this->deps);
     playerCover_->setObjectName(QStringLiteral("notificationPlayer"));
     connect(playerCover_, &FullScreenCover::dismissed, this, [this] { dismissNotificationChannel(); });
 
@@ -148,7 +141,9 @@ void MainScreenView::sync()
     for (int tag = 0; tag < tabCount; ++tag) {
         tabs_->setTabLabel(tag, localized(this, titleKey(tag), titleTable(tag)));
     }
-    playerCover_->setItem(channelFromNotification ? std::optional<QVariant>(channelFromNotification->id()) : std::nullopt);
+    const std::optional<Channel> channel =
+        channelFromNotification ? std::optional<Channel>(channelFromNotification->channel) : std::nullopt;
+    playerCover_->setChannel(channel, channel ? QList<Channel>{*channel} : QList<Channel>());
     if (adsBannerReady && !tabs_->bottomInset()) {
         tabs_->setBottomInset(bannerInset());
     }

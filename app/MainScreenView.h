@@ -19,9 +19,9 @@ struct Notification;
 }
 namespace platform::ui {
 class DeferredSync;
-class FullScreenCover;
 class TabView;
 } // namespace platform::ui
+class PlayerCover;
 
 /// The channel of the full-screen player opened from a notification; identified by its address.
 struct PendingNotificationChannel {
@@ -59,7 +59,7 @@ public:
     const std::optional<PendingNotificationChannel>& notificationChannel() const { return channelFromNotification; }
     platform::ui::TabView* tabView() const { return tabs_; }
     /// The full-screen player of the notification channel; presented while the channel is set.
-    platform::ui::FullScreenCover* playerCover() const { return playerCover_; }
+    PlayerCover* playerCover() const { return playerCover_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +76,6 @@ private:
     std::optional<PendingNotificationChannel> channelFromNotification;
 
     platform::ui::TabView* tabs_;
-    platform::ui::FullScreenCover* playerCover_;
+    PlayerCover* playerCover_;
     platform::ui::DeferredSync* sync_;
 };

@@ -1,39 +1,156 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 
+#include "app/PlayerCover.h"
+#include "channels/ChannelsViewModel.h"
+#include "channels/PlaylistChannelsBrowserView.h"
+#include "channels/PlaylistGroupsView.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Theme.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace platform::ui;
 
+namespace {
+
+// Stands where the catalogue's root goes: the playlist's name as the title over a note.
+class XtreamCataloguePlaceholder : public QWidget {
+public:
+    explicit XtreamCataloguePlaceholder(QString title) : title_(std::move(title)), texts_(new LocalizedTexts(this))
+    {
+        setObjectName(QStringLiteral("xtreamCataloguePlaceholder"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(24, 24, 24, 24);
+        note_ = new QLabel;
+        note_->setObjectName(QStringLiteral("browseNote"));
+        note_->setAlignment(Qt::AlignCenter);
+        note_->setWordWrap(true);
+        note_->setFont(Theme::font(TextStyle::subheadline));
+        setForeground(note_, Theme::secondaryText());
+        layout->addStretch(1);
+        layout->addWidget(note_);
+        layout->addStretch(1);
+        connect(texts_, &LocalizedTexts::changed, this, [this] { sync(); });
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        sync();
+    }
+
+private:
+    void sync()
+    {
+        QWidget* page = nullptr;
+        if (NavigationStack* stack = NavigationStack::containing(this, &page)) {
+            stack->setTitle(page, title_);
+        }
+        note_->setText(texts_->text(QStringLiteral("playlist.browse.unavailable"), QStringLiteral("PlaylistChannels")));
+    }
+
+    const QString title_;
+    LocalizedTexts* texts_;
+    QLabel* note_;
+};
+
+} // namespace
+
 PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, AppDependencies deps,
                                                          PlaylistViewModel* viewModel, QWidget* parent)
-    : QWidget(parent), route_(std::move(route)), deps(std::move(deps)), viewModel(viewModel), texts_(new LocalizedTexts(this))
+    : QWidget(parent), route_(std::move(route)), deps(std::move(deps)), viewModel(viewModel)
 {
     setObjectName(QStringLiteral("playlistBrowseContainer"));
+    content_ = std::visit(
+        [this](const auto& shown) -> QWidget* {
+            using Route = std::decay_t<decltype(shown)>;
+            if constexpr (std::is_same_v<Route, PlaylistBrowseRoute::Groups>) {
+                return makeGroupsContent(shown);
+            } else if constexpr (std::is_same_v<Route, PlaylistBrowseRoute::Channels>) {
+                return makeChannelsContent(shown);
+            } else {
+                return makeXtreamContent(shown);
+            }
+        },
+        route_.value);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    note_ = new QLabel;
-    note_->setObjectName(QStringLiteral("browseNote"));
-    note_->setAlignment(Qt::AlignCenter);
-    note_->setWordWrap(true);
-    note_->setFont(Theme::font(TextStyle::subheadline));
-    setForeground(note_, Theme::secondaryText());
-    layout->addStretch(1);
-    layout->addWidget(note_);
-    layout->addStretch(1);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content_);
+
+    player_ = new PlayerCover(this, this->deps);
+    connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
     sync_ = new DeferredSync(this, [this] { sync(); });
+}
+
+QWidget* PlaylistBrowseContainerView::makeGroupsContent(const PlaylistBrowseRoute::Groups& route)
+{
+    const qint64 playlistId = route.playlist.id;
+    return new PlaylistGroupsView(
+        route.playlist, route.groups,
+        [this, playlistId](const QString& group) { return makeChannelsViewModel(playlistId, group); },
+        [this](const Channel& channel, const QList<Channel>& channels) { presentPlayer(channel, channels); });
+}
+
+QWidget* PlaylistBrowseContainerView::makeChannelsContent(const PlaylistBrowseRoute::Channels& route)
+{
+    return new PlaylistChannelsBrowserView(
+        makeChannelsViewModel(route.playlist.id, std::nullopt), route.playlist.name,
+        [this](const Channel& channel, const QList<Channel>& channels) { presentPlayer(channel, channels); });
+}
+
+QWidget* PlaylistBrowseContainerView::makeXtreamContent(const PlaylistBrowseRoute::Xtream& route)
+{
+    return new XtreamCataloguePlaceholder(route.playlist.name);
+}
+
+ChannelsViewModel* PlaylistBrowseContainerView::makeChannelsViewModel(qint64 playlistId, std::optional<QString> group) const
+{
+    return new ChannelsViewModel(viewModel->playlistRepository, viewModel->channelRepository, playlistId,
+                                 std::move(group));
+}
+
+void PlaylistBrowseContainerView::presentPlayer(const Channel& channel, const QList<Channel>& channels)
+{
+    playerChannel = channel;
+    playerChannels = channels;
+    invalidate();
+}
+
+void PlaylistBrowseContainerView::dismissPlayer()
+{
+    playerChannel.reset();
+    if (PlaylistChannelsBrowserView* list = shownChannelList()) {
+        list->viewModel()->markStale();
+    }
+    invalidate();
+}
+
+PlaylistChannelsBrowserView* PlaylistBrowseContainerView::shownChannelList() const
+{
+    if (auto* groups = dynamic_cast<PlaylistGroupsView*>(content_)) {
+        return groups->openedGroupList();
+    }
+    return dynamic_cast<PlaylistChannelsBrowserView*>(content_);
+}
+
+void PlaylistBrowseContainerView::invalidate()
+{
+    sync_->invalidate();
+}
+
+void PlaylistBrowseContainerView::flush()
+{
+    sync_->flush();
 }
 
 void PlaylistBrowseContainerView::sync()
 {
-    QWidget* page = nullptr;
-    if (NavigationStack* stack = NavigationStack::containing(this, &page); stack && page == this) {
-        stack->setTitle(this, route_.playlist().name);
-    }
-    note_->setText(texts_->text(QStringLiteral("playlist.browse.unavailable"), QStringLiteral("PlaylistChannels")));
+    // playerChannels is never cleared: the next presentPlayer() overwrites it.
+    player_->setChannel(playerChannel, playerChannels);
 }

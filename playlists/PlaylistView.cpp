@@ -4,6 +4,7 @@
 #include "app/AnalyticsService.h"
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
+#include "app/PlayerCover.h"
 #include "app/ShareSheetView.h"
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "platform/foundation/Redaction.h"
@@ -19,7 +20,6 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SymbolButton.h"
 #include "platform/ui/ValueListModel.h"
-#include "player/PlayerView.h"
 #include "playlists/DirectStream.h"
 #include "playlists/PlaylistBrowseContainerView.h"
 #include "playlists/PlaylistFileReading.h"
@@ -86,7 +86,7 @@ struct PlaylistView::Parts {
     Sheet* fileSheet = nullptr;
     Sheet* shareSheet = nullptr;
     FileImporter* importer = nullptr;
-    FullScreenCover* player = nullptr;
+    PlayerCover* player = nullptr;
 };
 
 PlaylistView::PlaylistView(AppDependencies deps, PlaylistViewModel* viewModel, QWidget* parent)
@@ -262,12 +262,7 @@ void PlaylistView::build()
         invalidate();
     });
 
-    p.player = new FullScreenCover(this, [this]() -> QWidget* {
-        const Channel channel = playerChannel.value_or(Channel{});
-        return new PlayerView(AppFactory::makePlayerViewModel(deps, playerChannels, channel), deps.adsService,
-                              deps.preferences);
-    });
-    p.player->setObjectName(QStringLiteral("playerCover"));
+    p.player = new PlayerCover(this, deps);
     connect(p.player, &Presentation::dismissed, this, [this] {
         playerChannel.reset();
         invalidate();
@@ -386,7 +381,7 @@ void PlaylistView::syncPresentations()
     syncSheet(p.fileSheet, isAddFromFileSheetPresented);
     p.shareSheet->setItem(sharePayload ? std::optional<QVariant>(sharePayload->id) : std::nullopt);
     p.importer->setPresented(isFileImporterPresented);
-    p.player->setItem(playerChannel ? std::optional<QVariant>(playerChannel->streamUrl) : std::nullopt);
+    p.player->setChannel(playerChannel, playerChannels);
 
     // Last, so that it comes above a sheet presented in the same turn.
     p.errorAlert->setPresented(!viewModel_->errorText().isEmpty());

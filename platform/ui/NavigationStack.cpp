@@ -110,9 +110,13 @@ void NavigationStack::removeTopPage()
     emit pagePopped(page);
     pages_->removeWidget(page);
     pages_->setCurrentIndex(pages_->count() - 1);
+    // The items go with the page, not before it: its screen may still sync them until it is deleted.
     const PageBar bar = bars_.take(page);
     for (const auto& item : bar.leading + bar.trailing) {
-        delete item.data();
+        if (item) {
+            item->hide();
+            item->deleteLater();
+        }
     }
     page->hide();
     page->deleteLater();

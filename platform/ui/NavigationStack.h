@@ -1,7 +1,8 @@
 #pragma once
 // A stack of pages under a title bar: the top page's inline title in the middle, its leading items
 // on the left (a back button first when a page lies below) and its trailing items on the right.
-// Bar items belong to their page: they show while it is on top and are deleted with it.
+// Bar items belong to their page: they show while it is on top, hide when it is popped and are
+// deleted with it (later, like the page, so that its screen may still touch them until then).
 // The back button shows a chevron (and the back title when one is set); its accessible name is the
 // localized "common.back" of the window's locale.
 //

@@ -53,6 +53,44 @@ QPainterPath sectionPiece(const QRectF& rect, qreal radius, bool roundTop, bool 
     return path.simplified();
 }
 
+// `text` broken into lines `width` wide, at most look.maxLines; the last one allowed takes the rest,
+// elided. Measuring and painting share it, so a row is as tall as what it paints.
+QStringList wrappedLines(const QString& text, const TextLook& look, int width)
+{
+    const QFont font = look.font();
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    while (lines.size() < look.maxLines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(width);
+        if (lines.size() == look.maxLines - 1) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+        } else {
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+    }
+    layout.endLayout();
+    return lines.isEmpty() ? QStringList{QString()} : lines;
+}
+
+// The other card of a value row's grid row: the same section, the offset beside it; invalid when none.
+QModelIndex gridNeighbour(const QModelIndex& index)
+{
+    const auto* model = qobject_cast<const ListModel*>(index.model());
+    if (!model) {
+        return {};
+    }
+    const int section = model->sectionOfRow(index.row());
+    const int offset = index.row() - model->rowOfValue(section, 0);
+    const int row = model->rowOfValue(section, offset ^ 1);
+    return row >= 0 ? model->index(row) : QModelIndex();
+}
+
 } // namespace
 
 QFont TextLook::font() const
@@ -112,7 +150,16 @@ QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInde
     const int spacing = view ? view->gridRowSpacing() : 10;
     const int cellWidth = view ? view->gridCellWidth() : option.rect.width() / 2;
     const int width = std::max(0, cellWidth - 2 * gridColumnHalfGap - padding.left() - padding.right());
-    return {cellWidth, contentHeight(index, style, width) + paddingHeight + spacing};
+    int card = contentHeight(index, style, width) + paddingHeight;
+    if (view && !view->uniformItemSizes()) {
+        if (const QModelIndex beside = gridNeighbour(index); beside.isValid()) {
+            const QMargins besidePadding = contentPadding(beside, style);
+            const int besideWidth =
+                std::max(0, cellWidth - 2 * gridColumnHalfGap - besidePadding.left() - besidePadding.right());
+            card = std::max(card, contentHeight(beside, style, besideWidth) + besidePadding.top() + besidePadding.bottom());
+        }
+    }
+    return {cellWidth, card + spacing};
 }
 
 int RowDelegate::headerHeight(const QModelIndex& index, ListStyle style) const
@@ -334,6 +381,15 @@ int RowDelegate::lineHeight(const TextLook& look)
     return QFontMetrics(look.font()).height();
 }
 
+int RowDelegate::wrappedHeight(const QString& text, const TextLook& look, int width)
+{
+    const QFontMetrics metrics(look.font());
+    if (look.maxLines <= 1 || metrics.horizontalAdvance(text) <= width) {
+        return metrics.height();
+    }
+    return static_cast<int>(wrappedLines(text, look, width).size()) * metrics.height();
+}
+
 int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& text, const TextLook& look,
     Qt::Alignment alignment)
 {
@@ -348,23 +404,7 @@ int RowDelegate::paintText(QPainter& painter, const QRect& rect, const QString& 
             shown);
         return metrics.height();
     }
-    // Wrap into at most maxLines lines; the last one takes the rest of the text, elided.
-    QStringList lines;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    while (lines.size() < look.maxLines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            break;
-        }
-        line.setLineWidth(rect.width());
-        if (lines.size() == look.maxLines - 1) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width()));
-        } else {
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        }
-    }
-    layout.endLayout();
+    const QStringList lines = wrappedLines(text, look, rect.width());
     const int height = static_cast<int>(lines.size()) * metrics.height();
     int top = rect.top();
     if (alignment & Qt::AlignVCenter) {

@@ -24,6 +24,7 @@
 #include <QRect>
 #include <QUrl>
 
+#include <limits>
 #include <optional>
 
 class QPainter;
@@ -41,6 +42,9 @@ enum class ListStyle {
 
 /// A text's look: style, weight, colour and how many lines it may take (then elided).
 struct TextLook {
+    /// As maxLines: wrap onto as many lines as the text needs, never elide.
+    static constexpr int noLineLimit = std::numeric_limits<int>::max();
+
     TextStyle style = TextStyle::body;
     std::optional<QFont::Weight> weight;
     QColor color = {};  // invalid: the primary text colour
@@ -105,7 +109,9 @@ signals:
 
 protected:
     /// Height of a value row's content, inside the paddings, for content `width` wide (wrapped text);
-    /// minimumRowHeight by default. Lists of uniform row heights ask it once per layout.
+    /// minimumRowHeight by default. Lists of uniform row heights ask it once per layout. In the grid,
+    /// the two cards of one grid row both take the taller one's height (lists whose rows are not
+    /// uniform ask it for the card beside too).
     virtual int contentHeight(const QModelIndex& index, ListStyle style, int width) const;
     /// Space between the row's background (or the plain row's edges) and its content: by default
     /// rowPadding at the sides of list rows, gridCardPaddingX by gridCardPaddingY inside grid cards.
@@ -122,6 +128,9 @@ protected:
 
     // Painting helpers.
     static int lineHeight(const TextLook& look);
+    /// The height paintText() takes for `text` in `width`: its wrapped lines, at most look.maxLines,
+    /// at least one.
+    static int wrappedHeight(const QString& text, const TextLook& look, int width);
     /// Draws `text` in `rect` (vertically centred, leading-aligned unless `alignment` says otherwise),
     /// wrapped up to look.maxLines and elided after the last. Returns the height it took.
     static int paintText(QPainter& painter, const QRect& rect, const QString& text, const TextLook& look,

@@ -4,6 +4,9 @@
 #include "platform/ui/ValueListModel.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -357,6 +360,81 @@ TEST(ListView, GridShowsTwoColumnsOnAPadAndFollowsTheIdiomLive)
     Device::setFixedIdiom(Idiom::phone);
     QApplication::processEvents();
     EXPECT_EQ(topRow(), 150);
+}
+
+namespace {
+
+// Rows whose name is measured and painted with one look: wrapped up to `maxLines`.
+class NameDelegate : public ItemDelegate {
+public:
+    explicit NameDelegate(int maxLines) : look_{TextStyle::body, std::nullopt, {}, maxLines} {}
+    int measured(const QString& name, int width) const { return wrappedHeight(name, look_, width); }
+    int painted(const QString& name, int width) const
+    {
+        QImage image(width, 2000, QImage::Format_ARGB32);
+        QPainter painter(&image);
+        return paintText(painter, QRect(0, 0, width, 2000), name, look_);
+    }
+
+protected:
+    int contentHeight(const QModelIndex& index, ListStyle, int width) const override
+    {
+        return wrappedHeight(index.data().toString(), look_, width);
+    }
+
+private:
+    TextLook look_;
+};
+
+} // namespace
+
+TEST(RowDelegate, WrappedTextIsMeasuredAsItIsPaintedUpToItsLineLimit)
+{
+    const int line = QFontMetrics(Theme::font(TextStyle::body)).height();
+    const QString longText = QString(QStringLiteral("word ")).repeated(80);
+    struct Case {
+        const char* name;
+        int maxLines;
+        QString text;
+        int lines; // expected, at 200 pixels
+    };
+    for (const Case& c : {Case{"fits on one line", 2, QStringLiteral("Kids"), 1},
+                          Case{"one line only", 1, longText, 1},
+                          Case{"cut after two", 2, longText, 2},
+                          Case{"no limit", TextLook::noLineLimit, longText, -1},
+                          Case{"empty", TextLook::noLineLimit, QString(), 1}}) {
+        NameDelegate delegate(c.maxLines);
+        const int measured = delegate.measured(c.text, 200);
+        EXPECT_EQ(measured, delegate.painted(c.text, 200)) << c.name;
+        if (c.lines > 0) {
+            EXPECT_EQ(measured, c.lines * line) << c.name;
+        } else {
+            EXPECT_GT(measured, 10 * line) << c.name;
+        }
+    }
+}
+
+TEST(ListView, GridCardsOfOneRowShareTheTallerHeight)
+{
+    IdiomGuard guard;
+    Device::setFixedIdiom(Idiom::pad);
+    Fixture list;
+    list.view.setRowDelegate(new NameDelegate(TextLook::noLineLimit));
+    list.view.setUniformRowHeights(false);
+    const QString longName = QString(QStringLiteral("word ")).repeated(60);
+    QList<Item> first = items(3);
+    first[0].name = longName;
+    QList<Item> second = items(2, 10);
+    second[1].name = longName;
+    list.model.setSections({{QStringLiteral("First"), first}, {QStringLiteral("Second"), second}});
+    list.view.resize(1000, 700);
+    list.show();
+    const auto height = [&list](int row) { return list.view.visualRect(list.model.index(row)).height(); };
+    // Rows: header, [long, short], [short], header, [short, long].
+    EXPECT_GT(height(1), height(3));
+    EXPECT_EQ(height(2), height(1)) << "the card beside the long one";
+    EXPECT_EQ(height(5), height(6)) << "cards pair within their section";
+    EXPECT_EQ(height(6), height(1));
 }
 
 TEST(Device, ReportsTheIdiomWhenTheMainWindowCrossesItsWidth)

@@ -92,11 +92,16 @@ TEST(NavigationStack, PopDeletesThePoppedPagesBarItems)
         w.stack->setLeadingItems(page, {close});
         EXPECT_TRUE(refresh->isVisible());
         EXPECT_FALSE(help->isVisible());
+        QPointer<QWidget> popped = page;
         w.stack->pop();
+        EXPECT_FALSE(refresh->isVisible());
+        EXPECT_TRUE(help->isVisible());
+        ASSERT_FALSE(popped.isNull()) << "the page and its items are deleted later, together";
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popped.isNull());
         EXPECT_TRUE(refresh.isNull());
         EXPECT_TRUE(add.isNull());
         EXPECT_TRUE(close.isNull());
-        EXPECT_TRUE(help->isVisible());
         EXPECT_EQ(w.barItemCount(), itemsAtRoot) << "round " << round;
     }
 }
@@ -118,6 +123,8 @@ TEST(NavigationStack, PoppingAPageAlsoPopsThePagesAboveIt)
     EXPECT_EQ(popped[0][0].value<QWidget*>(), second);
     EXPECT_EQ(popped[1][0].value<QWidget*>(), first);
     EXPECT_EQ(depth.count(), 1);
+    EXPECT_FALSE(item->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(item.isNull());
     w.stack->popPage(w.root);
     EXPECT_EQ(w.stack->depth(), 1);

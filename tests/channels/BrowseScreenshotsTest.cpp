@@ -1,0 +1,113 @@
+// Pictures of an opened playlist for a person to look at: its group list with the sort sheet, a
+// group's channels and a flat playlist's channels. Run with VEXA_SHOTS=<directory> under Xvfb.
+// Without the variable every case is skipped.
+
+#include "app/AppFactory.h"
+#include "channels/PlaylistGroupsView.h"
+#include "platform/ui/Device.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Theme.h"
+#include "playlists/PlaylistBrowseContainerView.h"
+#include "playlists/PlaylistViewModel.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/ScreenWindow.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/channels/ChannelLibrary.h"
+
+#include <QDir>
+#include <QTest>
+
+using namespace platform::ui;
+
+class BrowseScreenshots : public ChannelLibrary, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
+protected:
+    void SetUp() override
+    {
+        directory = qEnvironmentVariable("VEXA_SHOTS");
+        if (directory.isEmpty()) {
+            GTEST_SKIP() << "VEXA_SHOTS not set";
+        }
+        QDir().mkpath(directory);
+        deps.repositories = repositories;
+        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
+        deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
+        deps.adsService = std::make_shared<RecordingAdsService>();
+        deps.preferences = preferences.repository;
+    }
+    void TearDown() override { Device::setFixedIdiom(std::nullopt); }
+
+    void shoot(QWidget& window, const QString& name)
+    {
+        QTest::qWait(500);
+        ScreenWindow::settle();
+        window.grab().save(directory + u'/' + name + QStringLiteral(".png"));
+    }
+
+    QString directory;
+    TestPreferences preferences;
+    AppDependencies deps;
+};
+
+TEST_P(BrowseScreenshots, AnOpenedPlaylist)
+{
+    const auto [pad, dark] = GetParam();
+    Theme::apply(*qApp, dark ? ColorScheme::dark : ColorScheme::light);
+    Device::setFixedIdiom(pad ? Idiom::pad : Idiom::phone);
+    const QString face = QString::fromLatin1(pad ? "pad" : "phone") + (dark ? "-dark" : "-light");
+
+    Rows rows;
+    const QList<std::pair<QString, int>> groups{
+        {QStringLiteral("News"), 3},
+        {QStringLiteral("sport"), 2},
+        {QStringLiteral("Кино"), 1},
+        {QStringLiteral("Documentaries, nature films and science programmes from every corner of the world"), 2},
+        {QStringLiteral("Kids"), 1},
+        {QStringLiteral("Ελληνικά"), 1},
+        {QStringLiteral("Music"), 4},
+    };
+    for (const auto& [group, count] : groups) {
+        for (int i = 0; i < count; ++i) {
+            rows.append({group + QStringLiteral(" channel %1").arg(i + 1), group});
+        }
+    }
+    const qint64 grouped = addPlaylist(QStringLiteral("Family 🎈 list"), rows);
+    const qint64 flat = addPlaylist(QStringLiteral("Flat list"), {{"World News FHD", ""}, {"Sport HD 720", ""}, {"Kids", ""}});
+    const auto playlist = [this](qint64 id) {
+        for (const Playlist& stored : playlists()) {
+            if (stored.id == id) {
+                return stored;
+            }
+        }
+        return Playlist{};
+    };
+
+    ScreenWindow window;
+    window.window.resize(pad ? 1100 : 390, pad ? 800 : 844);
+    auto* viewModel = AppFactory::makePlaylistViewModel(deps);
+    viewModel->setParent(&window.window);
+    auto* stack = window.show(new NavigationStack(new QWidget));
+    auto* container = new PlaylistBrowseContainerView(
+        PlaylistBrowseRoute{PlaylistBrowseRoute::Groups{playlist(grouped), platform::waitForTask(repositories->fetchGroups(grouped))}},
+        deps, viewModel);
+    stack->push(container);
+    auto* groupList = dynamic_cast<PlaylistGroupsView*>(container->content());
+    ASSERT_NE(groupList, nullptr);
+    shoot(window.window, face + QStringLiteral("-groups"));
+
+    groupList->setGroupSortPresented(true);
+    groupList->setGroupSortOrder(ChannelSortOrder::nameZA);
+    shoot(window.window, face + QStringLiteral("-groups-sort"));
+    groupList->setGroupSortPresented(false);
+    ScreenWindow::settle();
+
+    groupList->openGroup({QStringLiteral("News"), 3});
+    shoot(window.window, face + QStringLiteral("-group-channels"));
+    stack->pop();
+    stack->pop();
+
+    stack->push(new PlaylistBrowseContainerView(PlaylistBrowseRoute{PlaylistBrowseRoute::Channels{playlist(flat)}}, deps,
+                                                viewModel));
+    shoot(window.window, face + QStringLiteral("-channels"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, BrowseScreenshots, ::testing::Combine(::testing::Bool(), ::testing::Bool()));
