@@ -4,7 +4,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/SearchField.h"
-#include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -45,9 +44,10 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
 
     backButton_ = new Button(QString(), ButtonStyle::plain, bar);
     backButton_->setObjectName(QStringLiteral("navigationBack"));
-    backButton_->setIcon(symbolIcon(QStringLiteral("chevron.left"), tint_, 28));
-    backButton_->setIconSize(QSize(28, 28));
-    backButton_->setText(QString());
+    // A symbol, not an icon: the button paints its symbol and title, never a QIcon.
+    backButton_->setSymbol(QStringLiteral("chevron.left"));
+    backButton_->setTint(tint_);
+    backButton_->setFont(Theme::font(TextStyle::body));
     backButton_->setFixedSize(36, barHeight);
     connect(backButton_, &QPushButton::clicked, this, &NavigationStack::pop);
 
@@ -184,7 +184,6 @@ void NavigationStack::setTint(const QColor& tint)
 {
     tint_ = tint;
     backButton_->setTint(tint);
-    backButton_->setIcon(symbolIcon(QStringLiteral("chevron.left"), tint_, 28));
 }
 
 NavigationStack* NavigationStack::containing(const QWidget* widget, QWidget** page)

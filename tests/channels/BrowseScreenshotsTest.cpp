@@ -5,9 +5,9 @@
 #include "app/AppFactory.h"
 #include "channels/PlaylistGroupsView.h"
 #include "platform/ui/Device.h"
-#include "platform/ui/NavigationStack.h"
 #include "platform/ui/Theme.h"
 #include "playlists/PlaylistBrowseContainerView.h"
+#include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/ScreenWindow.h"
@@ -83,13 +83,11 @@ TEST_P(BrowseScreenshots, AnOpenedPlaylist)
 
     ScreenWindow window;
     window.window.resize(pad ? 1100 : 390, pad ? 800 : 844);
-    auto* viewModel = AppFactory::makePlaylistViewModel(deps);
-    viewModel->setParent(&window.window);
-    auto* stack = window.show(new NavigationStack(new QWidget));
-    auto* container = new PlaylistBrowseContainerView(
-        PlaylistBrowseRoute{PlaylistBrowseRoute::Groups{playlist(grouped), platform::waitForTask(repositories->fetchGroups(grouped))}},
-        deps, viewModel);
-    stack->push(container);
+    auto* view = window.show(new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps)));
+    platform::waitForTask(view->openPlaylist(playlist(grouped)));
+    ScreenWindow::settle();
+    auto* container = window.find<PlaylistBrowseContainerView>(QStringLiteral("playlistBrowseContainer"));
+    ASSERT_NE(container, nullptr);
     auto* groupList = dynamic_cast<PlaylistGroupsView*>(container->content());
     ASSERT_NE(groupList, nullptr);
     shoot(window.window, face + QStringLiteral("-groups"));
@@ -102,11 +100,8 @@ TEST_P(BrowseScreenshots, AnOpenedPlaylist)
 
     groupList->openGroup({QStringLiteral("News"), 3});
     shoot(window.window, face + QStringLiteral("-group-channels"));
-    stack->pop();
-    stack->pop();
 
-    stack->push(new PlaylistBrowseContainerView(PlaylistBrowseRoute{PlaylistBrowseRoute::Channels{playlist(flat)}}, deps,
-                                                viewModel));
+    platform::waitForTask(view->openPlaylist(playlist(flat)));
     shoot(window.window, face + QStringLiteral("-channels"));
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ui/NavigationStack.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -64,6 +65,17 @@ TEST(NavigationStack, BarFollowsTheTopPageAndDismissPops)
     EXPECT_EQ(title->text(), QStringLiteral("Detail"));
     EXPECT_TRUE(back->isVisible());
     EXPECT_FALSE(add->isVisible());
+    // The chevron is drawn in the tint, not left blank.
+    stack->setTint(QColor(255, 0, 0));
+    const QImage drawn = back->grab().toImage();
+    int tinted = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            tinted += pixel.red() > 200 && pixel.green() < 80 && pixel.blue() < 80;
+        }
+    }
+    EXPECT_GT(tinted, 10);
 
     EXPECT_TRUE(Environment::dismiss(inner));
     EXPECT_EQ(stack->depth(), 1);
