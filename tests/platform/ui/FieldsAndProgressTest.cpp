@@ -1,6 +1,8 @@
 #include "platform/ui/Environment.h"
+#include "platform/ui/FaceStack.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LocalizedTexts.h"
+#include "platform/ui/MessageView.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
 
@@ -177,4 +179,62 @@ TEST(LocalizedTexts, FindsTheWindowOnceShownAndReportsLocaleChanges)
     window.environment->setLocale(QLocale(QLocale::English));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(texts->text(QStringLiteral("common.ok")), QStringLiteral("OK"));
+}
+
+TEST(MessageView, ShowsTheSymbolOnlyWhenNamedAndKeepsLongPlainTextInsideItsWidth)
+{
+    Window window;
+    auto* message = new MessageView;
+    window.layout->addWidget(message);
+    message->setText(QStringLiteral("<b>HTTP 500</b> ") + QString(2000, u'x'));
+    window.show();
+
+    auto* symbol = message->findChild<QWidget*>(QStringLiteral("messageSymbol"));
+    auto* text = message->findChild<QLabel*>(QStringLiteral("messageText"));
+    ASSERT_TRUE(symbol && text);
+    EXPECT_FALSE(symbol->isVisible());
+    // A server's text is shown as it came, never as markup, and wraps within the screen.
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_LE(text->geometry().right(), message->width());
+    EXPECT_GT(text->height(), QFontMetrics(text->font()).height() * 2);
+
+    message->setSymbol(QStringLiteral("list.bullet.rectangle"));
+    message->setText(QStringLiteral("Nothing here"));
+    QApplication::processEvents();
+    EXPECT_TRUE(symbol->isVisible());
+    EXPECT_EQ(message->symbol(), QStringLiteral("list.bullet.rectangle"));
+    // Symbol above the text, MessageView::spacing apart, the two centred as one block.
+    EXPECT_EQ(text->geometry().top() - symbol->geometry().bottom() - 1, MessageView::spacing);
+    EXPECT_NEAR(symbol->geometry().center().x(), message->width() / 2, 2);
+    const int above = symbol->geometry().top();
+    const int below = message->height() - text->geometry().bottom();
+    EXPECT_NEAR(above, below, 24);
+}
+
+TEST(FaceStack, ShowsOneFaceAtATimeAndKeepsItsContent)
+{
+    Window window;
+    auto* content = new QLabel(QStringLiteral("rows"));
+    auto* faces = new FaceStack(content);
+    window.layout->addWidget(faces);
+    window.show();
+    EXPECT_EQ(faces->face(), FaceStack::Face::nothing);
+
+    faces->showLoading();
+    EXPECT_TRUE(faces->progress()->isVisible());
+    EXPECT_FALSE(content->isVisible());
+
+    faces->showMessage(QStringLiteral("exclamationmark.triangle"), QStringLiteral("HTTP 500"), TextStyle::body);
+    EXPECT_EQ(faces->face(), FaceStack::Face::message);
+    EXPECT_TRUE(faces->message()->isVisible());
+    EXPECT_EQ(faces->message()->text(), QStringLiteral("HTTP 500"));
+    EXPECT_EQ(faces->message()->symbol(), QStringLiteral("exclamationmark.triangle"));
+
+    faces->showContent();
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_FALSE(faces->message()->isVisible());
+    EXPECT_EQ(content->size(), faces->size());
+    faces->showNothing();
+    EXPECT_FALSE(content->isVisible());
+    EXPECT_FALSE(faces->progress()->isVisible());
 }

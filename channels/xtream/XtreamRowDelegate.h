@@ -1,0 +1,29 @@
+#pragma once
+// Paints one row of a catalogue list: an optional leading symbol, the row's text verbatim on one
+// line (elided), and at the trailing edge the disclosure chevron of a row that opens the next list
+// or the accent play symbol of a row that plays. Main thread only.
+
+#include "channels/xtream/XtreamListViewModel.h"
+#include "platform/ui/RowDelegate.h"
+
+#include <functional>
+
+class XtreamRowDelegate : public platform::ui::RowDelegate {
+public:
+    enum class Trailing { disclosure, play };
+    /// The leading symbol of a row; empty for none.
+    using LeadingSymbol = std::function<QString(const XtreamListRow&)>;
+
+    /// Spacing between the text and the trailing symbol, and between the leading symbol and the text.
+    static constexpr int spacing = 10;
+
+    explicit XtreamRowDelegate(Trailing trailing, LeadingSymbol leadingSymbol = {}, QObject* parent = nullptr);
+
+protected:
+    void paintContent(QPainter& painter, const platform::ui::RowContext& context, const QModelIndex& index) const override;
+    int separatorIndent(const QModelIndex& index) const override;
+
+private:
+    Trailing trailing_;
+    LeadingSymbol leadingSymbol_;
+};

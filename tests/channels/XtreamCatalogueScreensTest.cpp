@@ -1,0 +1,438 @@
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/ScreenWindow.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/net/FakeXtreamServer.h"
+#include "tests/net/StoredLibrary.h"
+
+#include "app/AppFactory.h"
+#include "channels/xtream/XtreamCatalogueListView.h"
+#include "channels/xtream/XtreamCategoryViews.h"
+#include "channels/xtream/XtreamPlayableViews.h"
+#include "channels/xtream/XtreamPlaylistRootView.h"
+#include "channels/xtream/XtreamRootViewModel.h"
+#include "net/XtreamCodesAPI.h"
+#include "platform/ui/FaceStack.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/MessageView.h"
+#include "platform/ui/NavigationStack.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/ValueListModel.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform::ui;
+using namespace std::chrono_literals;
+using Face = FaceStack::Face;
+
+namespace {
+
+constexpr int waitLimit = 5000;
+
+/// What the browsing container does with a tap: keeps the channel and its list, and presents the
+/// real player over the window.
+struct PlayerHost {
+    /// `deps` is read when the player is made.
+    PlayerHost(QWidget* host, const AppDependencies* deps)
+    {
+        cover = new FullScreenCover(host, [this, deps]() -> QWidget* {
+            auto* view = new PlayerView(AppFactory::makePlayerViewModel(*deps, playerChannels, playerChannel),
+                                        deps->adsService, deps->preferences);
+            player = view->findChild<PlayerViewModel*>();
+            return view;
+        });
+        QObject::connect(cover, &Presentation::dismissed, [this] { playerChannel.reset(); });
+    }
+    XtreamCatalogueListView::PlayChannel handler()
+    {
+        return [this](const Channel& channel, const QList<Channel>& channels) {
+            ++taps;
+            playerChannel = channel;
+            playerChannels = channels;
+            cover->setItem(channel.streamUrl);
+        };
+    }
+
+    FullScreenCover* cover;
+    std::optional<Channel> playerChannel;
+    QList<Channel> playerChannels;
+    QPointer<PlayerViewModel> player;
+    int taps = 0;
+};
+
+QByteArray tenStreams(const char* nameStem, const char* extension = nullptr)
+{
+    QByteArray body = "[";
+    for (int i = 1; i <= 10; ++i) {
+        body += QStringLiteral("%1{\"stream_id\":%2,\"name\":\"%3 %2\",\"stream_icon\":\"http://img.example/%2.png\"%4}")
+                    .arg(i == 1 ? "" : ",")
+                    .arg(i)
+                    .arg(QString::fromLatin1(nameStem))
+                    .arg(extension ? QStringLiteral(",\"container_extension\":\"%1\"").arg(QLatin1String(extension))
+                                   : QString())
+                    .toUtf8();
+    }
+    return body + "]";
+}
+
+} // namespace
+
+class XtreamScreens : public StoredLibrary {
+protected:
+    XtreamScreens()
+    {
+        deps.repositories = repositories;
+        deps.preferences = preferences.repository;
+        deps.networkClient = std::make_shared<URLSessionNetworkClient>();
+        deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
+        deps.adsService = std::make_shared<RecordingAdsService>();
+        playlist.id = 42;
+        playlist.name = QStringLiteral("playlist.title"); // looks like a key, shown as it is
+        playlist.sourceKind = PlaylistSourceKind::xtream;
+        playlist.link = linkWithPassword(server.credentials());
+    }
+
+    static QString linkWithPassword(const XtreamStoredCredentials& credentials)
+    {
+        return QString::fromUtf8(QJsonDocument(QJsonObject{{"baseURL", credentials.baseURL},
+                                                           {"username", credentials.username},
+                                                           {"password", credentials.password}})
+                                     .toJson(QJsonDocument::Compact));
+    }
+
+    XtreamPlaylistRootView* showRoot()
+    {
+        root = new XtreamPlaylistRootView(playlist, deps, host.handler());
+        stack = window.show(new NavigationStack(root));
+        return root;
+    }
+
+    /// The root's section `row` opened and its list loaded to a face other than loading.
+    XtreamCatalogueListView* openSection(int row)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return root->faces()->face() == Face::content; }, waitLimit));
+        root->openSection(row);
+        return settledTop();
+    }
+
+    XtreamCatalogueListView* settledTop()
+    {
+        auto* screen = dynamic_cast<XtreamCatalogueListView*>(stack->topPage());
+        EXPECT_TRUE(screen);
+        if (screen) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return screen->faces()->face() != Face::loading; }, waitLimit));
+            ScreenWindow::settle();
+        }
+        return screen;
+    }
+
+    XtreamCatalogueListView* openRow(XtreamCatalogueListView* screen, int row)
+    {
+        screen->openRow(row);
+        return settledTop();
+    }
+
+    static QStringList rowTitles(XtreamCatalogueListView* screen)
+    {
+        QStringList titles;
+        for (const XtreamListRow& row : screen->listViewModel()->content().rows) {
+            titles << row.title;
+        }
+        return titles;
+    }
+
+    FakeXtreamServer server{QStringLiteral("demo"), QStringLiteral("secret")};
+    TestPreferences preferences;
+    AppDependencies deps;
+    Playlist playlist;
+    ScreenWindow window;
+    PlayerHost host{&window.window, &deps};
+    XtreamPlaylistRootView* root = nullptr;
+    NavigationStack* stack = nullptr;
+};
+
+TEST_F(XtreamScreens, RootShowsTheThreeSectionsUnderThePlaylistName)
+{
+    root = new XtreamPlaylistRootView(playlist, deps, host.handler());
+    root->flush();
+    EXPECT_EQ(root->faces()->face(), Face::loading); // the first frame, before the read ends
+    stack = window.show(new NavigationStack(root));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->faces()->face() == Face::content; }, waitLimit));
+    EXPECT_EQ(stack->title(root), QStringLiteral("playlist.title"));
+    auto* model = root->listView()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->index(0, 0).data().toString(), QStringLiteral("Live TV"));
+    EXPECT_EQ(model->index(1, 0).data().toString(), QStringLiteral("Films"));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Series"));
+    EXPECT_EQ(server.requestCount("get_live_categories"), 0); // the root asks the server nothing
+
+    const struct {
+        int row;
+        const char* objectName;
+        QString title;
+    } sections[] = {{0, "xtreamCategories", "Live TV"}, {1, "xtreamCategories", "Films"}, {2, "xtreamCategories", "Series"}};
+    for (const auto& section : sections) {
+        SCOPED_TRACE(section.row);
+        root->openSection(section.row);
+        QWidget* top = stack->topPage();
+        ASSERT_EQ(top, root->openedScreen());
+        EXPECT_EQ(top->objectName(), QLatin1String(section.objectName));
+        EXPECT_EQ(stack->title(top), section.title);
+        stack->pop();
+        // Back at the root: the rows at once, no spinner.
+        EXPECT_EQ(root->faces()->face(), Face::content);
+        EXPECT_EQ(root->openedScreen(), nullptr);
+    }
+}
+
+TEST_F(XtreamScreens, RootOfUnreadableCredentialsShowsTheWarningAndNoRows)
+{
+    for (const QString& link : {QString(), QStringLiteral("not json"), QStringLiteral(R"({"baseURL":"http://x"})")}) {
+        SCOPED_TRACE(link.toStdString());
+        playlist.link = link;
+        XtreamPlaylistRootView view(playlist, deps, host.handler());
+        window.show(&view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.faces()->face() == Face::message; }, waitLimit));
+        EXPECT_EQ(view.faces()->message()->symbol(), QStringLiteral("exclamationmark.triangle"));
+        EXPECT_EQ(view.faces()->message()->text(), QStringLiteral("Xtream: invalid saved credentials"));
+        view.openSection(0);
+        EXPECT_EQ(view.openedScreen(), nullptr);
+        window.window.layout()->removeWidget(&view);
+    }
+}
+
+TEST_F(XtreamScreens, CategoryListsShowItemsEmptyStateOrTheFailure)
+{
+    showRoot();
+    const struct {
+        int section;
+        const char* action;
+        const char* emptyText;
+    } lists[] = {
+        {0, "get_live_categories", "This account has no live TV categories."},
+        {1, "get_vod_categories", "This account has no film categories."},
+        {2, "get_series_categories", "This account has no series categories."},
+    };
+    const struct {
+        const char* label;
+        FakeXtreamServer::Answer answer;
+        QString expected; // empty: any text without the password
+    } failures[] = {
+        {"html", {200, QByteArrayLiteral("<html><body>Welcome</body></html>")}, {}},
+        {"status 500", {500, QByteArrayLiteral("oops")}, QStringLiteral("HTTP 500")},
+        {"error object", {200, fixtureBytes(QStringLiteral("xtream/error-expired.json"))}, QStringLiteral("Subscription expired")},
+        {"cut mid-body", {200, fixtureBytes(QStringLiteral("xtream/categories-ids-as-strings.json")), 0ms, true}, {}},
+    };
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.action);
+        server.answerFixture(list.action, QStringLiteral("categories-ids-as-strings.json"));
+        XtreamCatalogueListView* screen = openSection(list.section);
+        ASSERT_TRUE(screen);
+        EXPECT_EQ(screen->faces()->face(), Face::content);
+        EXPECT_EQ(rowTitles(screen), (QStringList{"News", "Sports"})); // the unreadable one dropped
+        EXPECT_TRUE(screen->listView()->isVisible());
+        stack->pop();
+
+        server.answer(list.action, {200, QByteArrayLiteral("[]")});
+        screen = openSection(list.section);
+        ASSERT_EQ(screen->faces()->face(), Face::message);
+        EXPECT_EQ(screen->faces()->message()->symbol(), QStringLiteral("list.bullet.rectangle"));
+        EXPECT_EQ(screen->faces()->message()->text(), QString::fromUtf8(list.emptyText));
+        stack->pop();
+
+        for (const auto& failure : failures) {
+            SCOPED_TRACE(failure.label);
+            server.answer(list.action, failure.answer);
+            screen = openSection(list.section);
+            ASSERT_EQ(screen->faces()->face(), Face::message);
+            const QString text = screen->faces()->message()->text();
+            EXPECT_TRUE(screen->faces()->message()->symbol().isEmpty());
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << text.toStdString();
+            if (!failure.expected.isEmpty()) {
+                EXPECT_EQ(text, failure.expected);
+            }
+            screen->openRow(0); // no rows behind a failure
+            EXPECT_EQ(screen->openedScreen(), nullptr);
+            stack->pop();
+        }
+    }
+}
+
+TEST_F(XtreamScreens, SeriesOfACategoryAreTitledWithItsNameAndFailLikeTheOthers)
+{
+    server.answer("get_series_categories", {200, QByteArrayLiteral(R"([{"category_id":"7","category_name":" Drama  "}])")});
+    server.answerFixture("get_series", QStringLiteral("series.json"));
+    showRoot();
+    XtreamCatalogueListView* categories = openSection(2);
+    XtreamCatalogueListView* series = openRow(categories, 0);
+    ASSERT_TRUE(series);
+    EXPECT_EQ(series->objectName(), QStringLiteral("xtreamSeriesInCategory"));
+    EXPECT_EQ(stack->title(series), QStringLiteral(" Drama  "));
+    EXPECT_EQ(rowTitles(series), QStringList{"A Series"});
+
+    stack->pop();
+    server.answer("get_series", {200, QByteArrayLiteral("[]")});
+    categories = settledTop();
+    series = openRow(categories, 0);
+    ASSERT_EQ(series->faces()->face(), Face::message);
+    EXPECT_EQ(series->faces()->message()->text(), QStringLiteral("There are no series in this category."));
+
+    stack->pop();
+    server.answer("get_series", {200, QByteArrayLiteral(R"({"unexpected":true})")});
+    series = openRow(settledTop(), 0);
+    ASSERT_EQ(series->faces()->face(), Face::message);
+    EXPECT_EQ(series->faces()->message()->text(), QStringLiteral("Unexpected Xtream series list response"));
+}
+
+TEST_F(XtreamScreens, ATapHandsThePlayerTheWholeMappedListStartingAtTheTappedItem)
+{
+    server.answer("get_live_categories", {200, QByteArrayLiteral(R"([{"category_id":"1","category_name":"News"}])")});
+    server.answer("get_vod_categories", {200, QByteArrayLiteral(R"([{"category_id":"2","category_name":"Films"}])")});
+    server.answer("get_live_streams", {200, tenStreams("Live", "ts")});
+    server.answer("get_vod_streams", {200, tenStreams("Film", " mkv ")});
+    const XtreamStoredCredentials account = server.credentials();
+    showRoot();
+
+    const struct {
+        int section;
+        const char* label;
+        std::function<Channel(int)> expected;
+    } cases[] = {
+        {0, "live",
+         [&](int i) {
+             return Channel{0, QStringLiteral("Live %1").arg(i), QStringLiteral("News"),
+                            QStringLiteral("http://img.example/%1.png").arg(i),
+                            XtreamCodesAPI::liveStreamURL(account, QString::number(i), QStringLiteral("m3u8")),
+                            false, std::nullopt, 42};
+         }},
+        {1, "film",
+         [&](int i) {
+             return Channel{0, QStringLiteral("Film %1").arg(i), QStringLiteral("Films"),
+                            QStringLiteral("http://img.example/%1.png").arg(i),
+                            XtreamCodesAPI::movieStreamURL(account, QString::number(i), QStringLiteral("mkv")), false,
+                            std::nullopt, 42};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        XtreamCatalogueListView* streams = openRow(openSection(c.section), 0);
+        ASSERT_TRUE(streams);
+        EXPECT_EQ(stack->title(streams), c.section == 0 ? QStringLiteral("News") : QStringLiteral("Films"));
+        ASSERT_EQ(streams->faces()->face(), Face::content);
+        streams->openRow(2);
+        ASSERT_TRUE(host.playerChannel);
+        ASSERT_EQ(host.playerChannels.size(), 10);
+        for (int i = 0; i < 10; ++i) {
+            EXPECT_EQ(host.playerChannels.at(i), c.expected(i + 1)) << i;
+        }
+        EXPECT_EQ(*host.playerChannel, host.playerChannels.at(2));
+        // The list mapped at load, not a new one per tap.
+        EXPECT_TRUE(host.playerChannels.isSharedWith(streams->listViewModel()->content().channels));
+        ASSERT_TRUE(host.cover->isPresented());
+        ASSERT_TRUE(host.player);
+        EXPECT_EQ(host.player->currentIndex(), 2);
+        EXPECT_EQ(host.player->channels().size(), 10);
+        host.cover->dismiss();
+        ScreenWindow::settle();
+        stack->pop();
+        stack->pop();
+    }
+}
+
+TEST_F(XtreamScreens, AnEpisodeTapHandsTheSeriesEpisodesInSeasonOrder)
+{
+    server.answer("get_series_categories", {200, QByteArrayLiteral(R"([{"category_id":"7","category_name":"Drama"}])")});
+    server.answer("get_series", {200, QByteArrayLiteral(
+        R"([{"series_id":301,"name":"Night Shift","cover":"http://img.example/c.jpg"}])")});
+    server.answer("get_series_info", {200, QByteArrayLiteral(R"({"episodes":{
+        "10":[{"id":"1001","title":"Ten","container_extension":"mkv"}],
+        "2":[{"id":"201","title":"Two A","container_extension":"mp4"},{"id":"202","title":"Two B"}],
+        "1":[{"id":"101","title":"One"}]}})")});
+    showRoot();
+    XtreamCatalogueListView* episodes = openRow(openRow(openSection(2), 0), 0);
+    ASSERT_TRUE(episodes);
+    EXPECT_EQ(episodes->objectName(), QStringLiteral("xtreamEpisodes"));
+    EXPECT_EQ(stack->title(episodes), QStringLiteral("Night Shift"));
+    EXPECT_EQ(rowTitles(episodes), (QStringList{"One", "Two A", "Two B", "Ten"}));
+
+    episodes->openRow(2);
+    ASSERT_EQ(host.playerChannels.size(), 4);
+    const Channel expected{0, QStringLiteral("Two B"), QStringLiteral("Drama \u00B7 Night Shift"),
+                           QStringLiteral("http://img.example/c.jpg"),
+                           XtreamCodesAPI::seriesStreamURL(server.credentials(), QStringLiteral("202"), QStringLiteral("mp4")),
+                           false, std::nullopt, 42};
+    EXPECT_EQ(host.playerChannels.at(2), expected);
+    EXPECT_EQ(*host.playerChannel, expected);
+    EXPECT_EQ(host.player->currentIndex(), 2);
+    host.cover->dismiss();
+    ScreenWindow::settle();
+
+    stack->pop();
+    server.answer("get_series_info", {200, QByteArrayLiteral(R"({"episodes":[]})")});
+    episodes = openRow(settledTop(), 0);
+    ASSERT_EQ(episodes->faces()->face(), Face::message);
+    EXPECT_EQ(episodes->faces()->message()->text(), QStringLiteral("This series has no episodes."));
+    EXPECT_EQ(episodes->faces()->message()->symbol(), QStringLiteral("list.bullet.rectangle"));
+}
+
+TEST_F(XtreamScreens, ComingBackRefetchesAndClosingThePlayerDoesNot)
+{
+    server.answer("get_live_categories", {200, QByteArrayLiteral(R"([{"category_id":"1","category_name":"News"}])")});
+    server.answer("get_live_streams", {200, tenStreams("Live")});
+    showRoot();
+    XtreamCatalogueListView* categories = openSection(0);
+    EXPECT_EQ(server.requestCount("get_live_categories"), 1);
+    XtreamCatalogueListView* streams = openRow(categories, 0);
+    EXPECT_EQ(server.requestCount("get_live_streams"), 1);
+
+    streams->openRow(4);
+    ASSERT_TRUE(host.cover->isPresented());
+    host.cover->dismiss();
+    ScreenWindow::settle();
+    QTest::qWait(100);
+    EXPECT_FALSE(host.cover->isPresented());
+    EXPECT_EQ(server.requestCount("get_live_streams"), 1);
+    EXPECT_EQ(streams->faces()->face(), Face::content);
+    // The old list stays with the host until the next tap replaces it.
+    EXPECT_EQ(host.playerChannels.size(), 10);
+
+    // A new answer with the category list: coming back shows the spinner, then the new rows.
+    server.answer("get_live_categories",
+                  {200, QByteArrayLiteral(R"([{"category_id":"1","category_name":"News"},{"category_id":"3","category_name":"Kids"}])"),
+                   200ms});
+    stack->pop();
+    ASSERT_EQ(stack->topPage(), categories);
+    EXPECT_EQ(categories->faces()->face(), Face::loading);
+    categories = settledTop();
+    EXPECT_EQ(server.requestCount("get_live_categories"), 2);
+    EXPECT_EQ(rowTitles(categories), (QStringList{"News", "Kids"}));
+}
+
+TEST_F(XtreamScreens, AScreenClosedWhileItsLoadRunsGoesQuietly)
+{
+    server.answer("get_live_categories", {200, QByteArrayLiteral(R"([{"category_id":"1","category_name":"News"}])")});
+    server.answer("get_live_streams", {200, tenStreams("Live"), 400ms});
+    showRoot();
+    XtreamCatalogueListView* categories = openSection(0);
+    categories->openRow(0);
+    QPointer<QWidget> streams = stack->topPage();
+    QPointer<XtreamListViewModel> viewModel = static_cast<XtreamCatalogueListView*>(streams.data())->listViewModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.answersInFlight() == 1; }, waitLimit));
+    stack->pop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !streams && !viewModel; }, waitLimit));
+    QTest::qWait(600); // the answer arrives for a screen that is gone
+    EXPECT_EQ(stack->topPage(), categories);
+
+    // The root closed while it reads its credentials.
+    auto* early = new XtreamPlaylistRootView(playlist, deps, host.handler());
+    window.show(early);
+    delete early;
+    QTest::qWait(100);
+}
