@@ -187,15 +187,17 @@ void ListView::applyPalette()
     colors.setColor(QPalette::Window, background);
     setPalette(colors);
     // A thin indicator on the list's own background rather than the desktop style's trough and arrows.
-    // Set on the view, so that the layout reserves the indicator's real width.
+    // Set on the view, so that the layout reserves the indicator's real width. The sheet names the
+    // background too: its repolish would otherwise put back the palette of the view's first polish.
     QColor handle = Theme::secondaryText();
     handle.setAlphaF(0.55f);
     setStyleSheet(QStringLiteral(
+        "QListView { background-color: %2; }"
         "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px 1px 2px 1px; }"
         "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 36px; margin: 0 1px; }"
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(styleColor(handle)));
+            .arg(styleColor(handle), styleColor(background)));
 }
 
 void ListView::setImageCache(ImageCache* cache)

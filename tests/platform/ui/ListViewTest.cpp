@@ -462,3 +462,21 @@ TEST(Device, ReportsTheIdiomWhenTheMainWindowCrossesItsWidth)
     ASSERT_EQ(changes.count(), 2);
     EXPECT_EQ(Device::idiom(), Idiom::phone);
 }
+
+TEST(ListView, BehindItsCardsLiesTheGroupedBackgroundInEveryIdiom)
+{
+    IdiomGuard guard;
+    for (const Idiom idiom : {Idiom::phone, Idiom::pad}) {
+        SCOPED_TRACE(idiom == Idiom::pad ? "pad" : "phone");
+        Device::setFixedIdiom(idiom);
+        Fixture list;
+        list.view.setGridOnPad(false); // inset-grouped cards on a pad too
+        list.model.setValues(items(2));
+        list.view.resize(1000, 400);
+        list.show();
+        ASSERT_EQ(list.view.listStyle(), ListStyle::insetGrouped);
+        const QImage picture = list.view.viewport()->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(4, picture.height() - 4), Theme::groupedBackground());
+        EXPECT_NE(Theme::groupedBackground(), Theme::cellBackground());
+    }
+}
