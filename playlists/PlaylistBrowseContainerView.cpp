@@ -4,63 +4,13 @@
 #include "channels/ChannelsViewModel.h"
 #include "channels/PlaylistChannelsBrowserView.h"
 #include "channels/PlaylistGroupsView.h"
+#include "channels/xtream/XtreamPlaylistRootView.h"
 #include "platform/ui/DeferredSync.h"
-#include "platform/ui/LocalizedTexts.h"
-#include "platform/ui/NavigationStack.h"
-#include "platform/ui/Theme.h"
 #include "playlists/PlaylistViewModel.h"
 
-#include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace platform::ui;
-
-namespace {
-
-// Stands where the catalogue's root goes: the playlist's name as the title over a note.
-class XtreamCataloguePlaceholder : public QWidget {
-public:
-    explicit XtreamCataloguePlaceholder(QString title) : title_(std::move(title)), texts_(new LocalizedTexts(this))
-    {
-        setObjectName(QStringLiteral("xtreamCataloguePlaceholder"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(24, 24, 24, 24);
-        note_ = new QLabel;
-        note_->setObjectName(QStringLiteral("browseNote"));
-        note_->setAlignment(Qt::AlignCenter);
-        note_->setWordWrap(true);
-        note_->setFont(Theme::font(TextStyle::subheadline));
-        setForeground(note_, Theme::secondaryText());
-        layout->addStretch(1);
-        layout->addWidget(note_);
-        layout->addStretch(1);
-        connect(texts_, &LocalizedTexts::changed, this, [this] { sync(); });
-    }
-
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        sync();
-    }
-
-private:
-    void sync()
-    {
-        QWidget* page = nullptr;
-        if (NavigationStack* stack = NavigationStack::containing(this, &page)) {
-            stack->setTitle(page, title_);
-        }
-        note_->setText(texts_->text(QStringLiteral("playlist.browse.unavailable"), QStringLiteral("PlaylistChannels")));
-    }
-
-    const QString title_;
-    LocalizedTexts* texts_;
-    QLabel* note_;
-};
-
-} // namespace
 
 PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, AppDependencies deps,
                                                          PlaylistViewModel* viewModel, QWidget* parent)
@@ -106,7 +56,9 @@ QWidget* PlaylistBrowseContainerView::makeChannelsContent(const PlaylistBrowseRo
 
 QWidget* PlaylistBrowseContainerView::makeXtreamContent(const PlaylistBrowseRoute::Xtream& route)
 {
-    return new XtreamCataloguePlaceholder(route.playlist.name);
+    return new XtreamPlaylistRootView(
+        route.playlist, deps,
+        [this](const Channel& channel, const QList<Channel>& channels) { presentPlayer(channel, channels); });
 }
 
 ChannelsViewModel* PlaylistBrowseContainerView::makeChannelsViewModel(qint64 playlistId, std::optional<QString> group) const

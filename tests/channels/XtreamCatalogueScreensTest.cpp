@@ -5,6 +5,7 @@
 #include "tests/net/StoredLibrary.h"
 
 #include "app/AppFactory.h"
+#include "app/PlayerCover.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamPlayableViews.h"
@@ -17,8 +18,9 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/ValueListModel.h"
-#include "player/PlayerView.h"
 #include "player/PlayerViewModel.h"
+#include "playlists/PlaylistBrowseContainerView.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,37 +36,6 @@ using Face = FaceStack::Face;
 namespace {
 
 constexpr int waitLimit = 5000;
-
-/// What the browsing container does with a tap: keeps the channel and its list, and presents the
-/// real player over the window.
-struct PlayerHost {
-    /// `deps` is read when the player is made.
-    PlayerHost(QWidget* host, const AppDependencies* deps)
-    {
-        cover = new FullScreenCover(host, [this, deps]() -> QWidget* {
-            auto* view = new PlayerView(AppFactory::makePlayerViewModel(*deps, playerChannels, playerChannel),
-                                        deps->adsService, deps->preferences);
-            player = view->findChild<PlayerViewModel*>();
-            return view;
-        });
-        QObject::connect(cover, &Presentation::dismissed, [this] { playerChannel.reset(); });
-    }
-    XtreamCatalogueListView::PlayChannel handler()
-    {
-        return [this](const Channel& channel, const QList<Channel>& channels) {
-            ++taps;
-            playerChannel = channel;
-            playerChannels = channels;
-            cover->setItem(channel.streamUrl);
-        };
-    }
-
-    FullScreenCover* cover;
-    std::optional<Channel> playerChannel;
-    QList<Channel> playerChannels;
-    QPointer<PlayerViewModel> player;
-    int taps = 0;
-};
 
 QByteArray tenStreams(const char* nameStem, const char* extension = nullptr)
 {
@@ -106,11 +77,28 @@ protected:
                                      .toJson(QJsonDocument::Compact));
     }
 
+    /// The catalogue as an opened playlist shows it: the root inside the browsing container.
     XtreamPlaylistRootView* showRoot()
     {
-        root = new XtreamPlaylistRootView(playlist, deps, host.handler());
-        stack = window.show(new NavigationStack(root));
+        playlists.reset(AppFactory::makePlaylistViewModel(deps));
+        container = new PlaylistBrowseContainerView({PlaylistBrowseRoute::Xtream{playlist}}, deps, playlists.get());
+        stack = window.show(new NavigationStack(container));
+        root = dynamic_cast<XtreamPlaylistRootView*>(container->content());
+        EXPECT_TRUE(root);
         return root;
+    }
+
+    /// The player the container presents, once its cover shows.
+    PlayerViewModel* player()
+    {
+        container->flush();
+        PlayerCover* cover = container->playerCover();
+        return cover->isPresented() && cover->content() ? cover->content()->findChild<PlayerViewModel*>() : nullptr;
+    }
+    void closePlayer()
+    {
+        container->playerCover()->dismiss();
+        ScreenWindow::settle();
     }
 
     /// The root's section `row` opened and its list loaded to a face other than loading.
@@ -152,14 +140,15 @@ protected:
     AppDependencies deps;
     Playlist playlist;
     ScreenWindow window;
-    PlayerHost host{&window.window, &deps};
+    std::unique_ptr<PlaylistViewModel> playlists;
+    PlaylistBrowseContainerView* container = nullptr;
     XtreamPlaylistRootView* root = nullptr;
     NavigationStack* stack = nullptr;
 };
 
 TEST_F(XtreamScreens, RootShowsTheThreeSectionsUnderThePlaylistName)
 {
-    root = new XtreamPlaylistRootView(playlist, deps, host.handler());
+    root = new XtreamPlaylistRootView(playlist, deps, {});
     root->flush();
     EXPECT_EQ(root->faces()->face(), Face::loading); // the first frame, before the read ends
     stack = window.show(new NavigationStack(root));
@@ -196,7 +185,7 @@ TEST_F(XtreamScreens, RootOfUnreadableCredentialsShowsTheWarningAndNoRows)
     for (const QString& link : {QString(), QStringLiteral("not json"), QStringLiteral(R"({"baseURL":"http://x"})")}) {
         SCOPED_TRACE(link.toStdString());
         playlist.link = link;
-        XtreamPlaylistRootView view(playlist, deps, host.handler());
+        XtreamPlaylistRootView view(playlist, deps, {});
         window.show(&view);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.faces()->face() == Face::message; }, waitLimit));
         EXPECT_EQ(view.faces()->message()->symbol(), QStringLiteral("exclamationmark.triangle"));
@@ -327,20 +316,20 @@ TEST_F(XtreamScreens, ATapHandsThePlayerTheWholeMappedListStartingAtTheTappedIte
         EXPECT_EQ(stack->title(streams), c.section == 0 ? QStringLiteral("News") : QStringLiteral("Films"));
         ASSERT_EQ(streams->faces()->face(), Face::content);
         streams->openRow(2);
-        ASSERT_TRUE(host.playerChannel);
-        ASSERT_EQ(host.playerChannels.size(), 10);
+        const QList<Channel>& handed = container->currentPlayerChannels();
+        ASSERT_TRUE(container->currentPlayerChannel());
+        ASSERT_EQ(handed.size(), 10);
         for (int i = 0; i < 10; ++i) {
-            EXPECT_EQ(host.playerChannels.at(i), c.expected(i + 1)) << i;
+            EXPECT_EQ(handed.at(i), c.expected(i + 1)) << i;
         }
-        EXPECT_EQ(*host.playerChannel, host.playerChannels.at(2));
+        EXPECT_EQ(*container->currentPlayerChannel(), handed.at(2));
         // The list mapped at load, not a new one per tap.
-        EXPECT_TRUE(host.playerChannels.isSharedWith(streams->listViewModel()->content().channels));
-        ASSERT_TRUE(host.cover->isPresented());
-        ASSERT_TRUE(host.player);
-        EXPECT_EQ(host.player->currentIndex(), 2);
-        EXPECT_EQ(host.player->channels().size(), 10);
-        host.cover->dismiss();
-        ScreenWindow::settle();
+        EXPECT_TRUE(handed.isSharedWith(streams->listViewModel()->content().channels));
+        PlayerViewModel* shown = player();
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->currentIndex(), 2);
+        EXPECT_EQ(shown->channels(), handed);
+        closePlayer();
         stack->pop();
         stack->pop();
     }
@@ -363,16 +352,16 @@ TEST_F(XtreamScreens, AnEpisodeTapHandsTheSeriesEpisodesInSeasonOrder)
     EXPECT_EQ(rowTitles(episodes), (QStringList{"One", "Two A", "Two B", "Ten"}));
 
     episodes->openRow(2);
-    ASSERT_EQ(host.playerChannels.size(), 4);
+    ASSERT_EQ(container->currentPlayerChannels().size(), 4);
     const Channel expected{0, QStringLiteral("Two B"), QStringLiteral("Drama \u00B7 Night Shift"),
                            QStringLiteral("http://img.example/c.jpg"),
                            XtreamCodesAPI::seriesStreamURL(server.credentials(), QStringLiteral("202"), QStringLiteral("mp4")),
                            false, std::nullopt, 42};
-    EXPECT_EQ(host.playerChannels.at(2), expected);
-    EXPECT_EQ(*host.playerChannel, expected);
-    EXPECT_EQ(host.player->currentIndex(), 2);
-    host.cover->dismiss();
-    ScreenWindow::settle();
+    EXPECT_EQ(container->currentPlayerChannels().at(2), expected);
+    EXPECT_EQ(container->currentPlayerChannel(), expected);
+    ASSERT_TRUE(player());
+    EXPECT_EQ(player()->currentIndex(), 2);
+    closePlayer();
 
     stack->pop();
     server.answer("get_series_info", {200, QByteArrayLiteral(R"({"episodes":[]})")});
@@ -393,15 +382,14 @@ TEST_F(XtreamScreens, ComingBackRefetchesAndClosingThePlayerDoesNot)
     EXPECT_EQ(server.requestCount("get_live_streams"), 1);
 
     streams->openRow(4);
-    ASSERT_TRUE(host.cover->isPresented());
-    host.cover->dismiss();
-    ScreenWindow::settle();
+    ASSERT_TRUE(player());
+    closePlayer();
     QTest::qWait(100);
-    EXPECT_FALSE(host.cover->isPresented());
+    EXPECT_FALSE(container->playerCover()->isPresented());
     EXPECT_EQ(server.requestCount("get_live_streams"), 1);
     EXPECT_EQ(streams->faces()->face(), Face::content);
-    // The old list stays with the host until the next tap replaces it.
-    EXPECT_EQ(host.playerChannels.size(), 10);
+    // The old list stays with the container until the next tap replaces it.
+    EXPECT_EQ(container->currentPlayerChannels().size(), 10);
 
     // A new answer with the category list: coming back shows the spinner, then the new rows.
     server.answer("get_live_categories",
@@ -431,7 +419,7 @@ TEST_F(XtreamScreens, AScreenClosedWhileItsLoadRunsGoesQuietly)
     EXPECT_EQ(stack->topPage(), categories);
 
     // The root closed while it reads its credentials.
-    auto* early = new XtreamPlaylistRootView(playlist, deps, host.handler());
+    auto* early = new XtreamPlaylistRootView(playlist, deps, {});
     window.show(early);
     delete early;
     QTest::qWait(100);
