@@ -5,28 +5,14 @@
 
 #include "channels/ChannelFiltersSheet.h"
 
-#include <QWidget>
-
-namespace platform::ui {
-class Button;
-class Form;
-class LocalizedTexts;
-class NavigationStack;
-} // namespace platform::ui
-
-class CategoryGroupsSortSheet : public QWidget {
+class CategoryGroupsSortSheet : public ChannelSheetFrame {
 public:
     explicit CategoryGroupsSortSheet(ChannelSortOrderPickerSection::Binding sortOrder, QWidget* parent = nullptr);
 
     platform::ui::SegmentedPicker* sortPicker() const { return sortSection_->picker(); }
-    platform::ui::Button* closeButton() const { return close_; }
 
 private:
     void sync();
 
-    platform::ui::LocalizedTexts* texts_;
-    platform::ui::NavigationStack* stack_;
-    platform::ui::Form* form_;
-    platform::ui::Button* close_;
     ChannelSortOrderPickerSection* sortSection_;
 };

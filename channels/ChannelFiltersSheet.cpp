@@ -44,25 +44,35 @@ void ChannelSortOrderPickerSection::sync()
     picker_->setCurrentValue(QVariant::fromValue(sortOrder.get()));
 }
 
-ChannelFiltersSheet::ChannelFiltersSheet(ChannelsViewModel* viewModel, QWidget* parent)
-    : QWidget(parent), viewModel(viewModel), texts_(new LocalizedTexts(this))
+ChannelSheetFrame::ChannelSheetFrame(const QString& objectName, const QString& closeObjectName, QWidget* parent)
+    : QWidget(parent), texts_(new LocalizedTexts(this))
 {
-    setObjectName(QStringLiteral("channelFiltersSheet"));
+    setObjectName(objectName);
     form_ = new Form;
-    // One column on every idiom: the sheet's own navigation bar over its form.
     stack_ = new NavigationStack(form_, this);
     stack_->setTint(AppTheme::accent());
     close_ = new Button(QString(), ButtonStyle::plain);
-    close_->setObjectName(QStringLiteral("filtersClose"));
+    close_->setObjectName(closeObjectName);
     close_->setTint(AppTheme::accent());
     connect(close_, &QPushButton::clicked, this, [this] { Environment::dismiss(this); });
     stack_->setTrailingItems(form_, {close_});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(stack_);
+}
 
+void ChannelSheetFrame::syncFrame(const QString& titleKey)
+{
+    stack_->setTitle(form_, texts_->text(titleKey, channelsTable));
+    close_->setText(texts_->text(QStringLiteral("common.close")));
+}
+
+ChannelFiltersSheet::ChannelFiltersSheet(ChannelsViewModel* viewModel, QWidget* parent)
+    : ChannelSheetFrame(QStringLiteral("channelFiltersSheet"), QStringLiteral("filtersClose"), parent),
+      viewModel(viewModel)
+{
     sortSection_ = new ChannelSortOrderPickerSection(
-        form_,
+        form(),
         {[this] { return this->viewModel ? this->viewModel->sortOrder() : ChannelSortOrder::nameAZ; },
          [this](ChannelSortOrder order) {
              if (this->viewModel) {
@@ -119,7 +129,7 @@ void ChannelFiltersSheet::rebuildTagSection()
     if (offered.isEmpty()) {
         return; // no section at all, not an empty one
     }
-    tagSection_ = form_->addSection();
+    tagSection_ = form()->addSection();
     tagSection_->setObjectName(QStringLiteral("tagSection"));
     for (const OfferedFilterTag& tag : offered) {
         auto* toggle = new ToggleRow(QString(), QString());
@@ -142,8 +152,7 @@ void ChannelFiltersSheet::sync()
     if (!viewModel) {
         return;
     }
-    stack_->setTitle(form_, texts_->text(QStringLiteral("channels.filter.title"), channelsTable));
-    close_->setText(texts_->text(QStringLiteral("common.close")));
+    syncFrame(QStringLiteral("channels.filter.title"));
     sortSection_->sync();
     rebuildTagSection();
     if (tagSection_) {

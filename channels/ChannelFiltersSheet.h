@@ -46,7 +46,28 @@ private:
     platform::ui::SegmentedPicker* picker_;
 };
 
-class ChannelFiltersSheet : public QWidget {
+/// The frame of the channel lists' sheets: a form under a bar of its own (one column on every
+/// idiom) with the close button that dismisses the sheet.
+class ChannelSheetFrame : public QWidget {
+public:
+    ChannelSheetFrame(const QString& objectName, const QString& closeObjectName, QWidget* parent = nullptr);
+
+    platform::ui::Button* closeButton() const { return close_; }
+
+protected:
+    platform::ui::Form* form() const { return form_; }
+    /// The bar's title (table "Channels") and the close button's text in the current locale.
+    void syncFrame(const QString& titleKey);
+
+    platform::ui::LocalizedTexts* texts_;
+
+private:
+    platform::ui::NavigationStack* stack_;
+    platform::ui::Form* form_;
+    platform::ui::Button* close_;
+};
+
+class ChannelFiltersSheet : public ChannelSheetFrame {
 public:
     /// Observes `viewModel` (not owned) and follows its changes while open.
     explicit ChannelFiltersSheet(ChannelsViewModel* viewModel, QWidget* parent = nullptr);
@@ -55,7 +76,6 @@ public:
     platform::ui::FormSection* tagSection() const { return tagSection_; }
     QList<platform::ui::ToggleRow*> tagToggles() const;
     platform::ui::SegmentedPicker* sortPicker() const;
-    platform::ui::Button* closeButton() const { return close_; }
 
 private:
     void invalidate();
@@ -64,10 +84,6 @@ private:
 
     QPointer<ChannelsViewModel> viewModel;
 
-    platform::ui::LocalizedTexts* texts_;
-    platform::ui::NavigationStack* stack_;
-    platform::ui::Form* form_;
-    platform::ui::Button* close_;
     ChannelSortOrderPickerSection* sortSection_;
     platform::ui::FormSection* tagSection_ = nullptr;
     QStringList shownTagIds_;

@@ -61,7 +61,6 @@ ChannelListContentView::ChannelListContentView(ChannelsViewModel* viewModel, QSt
 
     // The bar's one item: search, then filters, 16 apart. It goes to the page once shown there.
     toolbar_ = new QWidget(this);
-    toolbar_->hide();
     auto* toolbarLayout = new QHBoxLayout(toolbar_);
     toolbarLayout->setContentsMargins(0, 0, 0, 0);
     toolbarLayout->setSpacing(toolbarSpacing);
@@ -75,6 +74,10 @@ ChannelListContentView::ChannelListContentView(ChannelsViewModel* viewModel, QSt
     searchField_ = new SearchField(this);
     searchField_->setObjectName(QStringLiteral("channelSearch"));
     searchField_->hide();
+    placement_ = new PagePlacement(this);
+    placement_->setTrailingItems({toolbar_});
+    placement_->setSearchField(searchField_);
+    connect(placement_, &PagePlacement::placed, this, [this] { invalidate(); });
 
     filterSheet_ = new Sheet(this, [this]() -> QWidget* { return new ChannelFiltersSheet(this->viewModel); });
     filterSheet_->setObjectName(QStringLiteral("filtersSheet"));
@@ -144,28 +147,9 @@ void ChannelListContentView::setFilterPresented(bool presented)
 void ChannelListContentView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    attachToStack();
     if (!event->spontaneous()) {
         loadOnAppear();
     }
-}
-
-void ChannelListContentView::attachToStack()
-{
-    if (stack_) {
-        return;
-    }
-    QWidget* page = nullptr;
-    NavigationStack* stack = NavigationStack::containing(this, &page);
-    if (!stack || !page) {
-        return;
-    }
-    stack_ = stack;
-    page_ = page;
-    toolbar_->show();
-    stack->setTrailingItems(page, {toolbar_});
-    stack->setSearchField(page, searchField_);
-    invalidate();
 }
 
 void ChannelListContentView::loadOnAppear()
@@ -235,9 +219,7 @@ void ChannelListContentView::sync()
         return;
     }
     viewModel->setLocale(texts_->locale());
-    if (stack_ && page_) {
-        stack_->setTitle(page_, title());
-    }
+    placement_->setTitle(title());
 
     QList<SegmentedPicker::Option> options;
     for (ChannelSegment segment : ChannelSegments::allCases) {

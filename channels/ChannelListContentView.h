@@ -29,7 +29,7 @@ namespace platform::ui {
 class DeferredSync;
 class ListView;
 class LocalizedTexts;
-class NavigationStack;
+class PagePlacement;
 class SearchField;
 class SegmentedPicker;
 class Sheet;
@@ -81,7 +81,6 @@ protected:
 private:
     void invalidate();
     void sync();
-    void attachToStack();
     void syncList();
 
     QPointer<ChannelsViewModel> viewModel;
@@ -101,8 +100,7 @@ private:
     QWidget* toolbar_;
     platform::ui::SearchField* searchField_;
     platform::ui::Sheet* filterSheet_;
-    QPointer<platform::ui::NavigationStack> stack_;
-    QPointer<QWidget> page_;
+    platform::ui::PagePlacement* placement_;
     bool listDirty_ = true; // the view model's derived lists changed since the model was last reset
     struct ShownList {
         ChannelSegment segment = ChannelSegment::all;

@@ -13,7 +13,6 @@
 #include "platform/ui/SymbolButton.h"
 #include "platform/ui/ValueListModel.h"
 
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 using namespace platform::ui;
@@ -48,7 +47,8 @@ PlaylistGroupsView::PlaylistGroupsView(Playlist playlist, QList<ChannelGroup> gr
     sortButton_ = new SymbolButton(QStringLiteral("line.3.horizontal.decrease.circle"), this);
     sortButton_->setObjectName(QStringLiteral("groupSortButton"));
     sortButton_->setTint(AppTheme::accent());
-    sortButton_->hide();
+    placement_ = new PagePlacement(this);
+    placement_->setTrailingItems({sortButton_});
     connect(sortButton_, &QAbstractButton::clicked, this, [this] { setGroupSortPresented(true); });
 
     sortSheet_ = new Sheet(this, [this]() -> QWidget* {
@@ -129,29 +129,6 @@ PlaylistChannelsBrowserView* PlaylistGroupsView::openedGroupList() const
     return dynamic_cast<PlaylistChannelsBrowserView*>(groupLink_->page());
 }
 
-void PlaylistGroupsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    attachToStack();
-}
-
-void PlaylistGroupsView::attachToStack()
-{
-    if (stack_) {
-        return;
-    }
-    QWidget* page = nullptr;
-    NavigationStack* stack = NavigationStack::containing(this, &page);
-    if (!stack || !page) {
-        return;
-    }
-    stack_ = stack;
-    page_ = page;
-    sortButton_->show();
-    stack->setTrailingItems(page, {sortButton_});
-    invalidate();
-}
-
 void PlaylistGroupsView::invalidate()
 {
     sync_->invalidate();
@@ -164,9 +141,7 @@ void PlaylistGroupsView::flush()
 
 void PlaylistGroupsView::sync()
 {
-    if (stack_ && page_) {
-        stack_->setTitle(page_, playlist.name);
-    }
+    placement_->setTitle(playlist.name);
     sortButton_->setAccessibleName(texts_->text(QStringLiteral("channels.filter.accessibility"), QStringLiteral("Channels")));
 
     // Sorted again only when the order or the collation changed, never per paint.

@@ -31,7 +31,7 @@ class DeferredSync;
 class ListView;
 class LocalizedTexts;
 class NavigationLink;
-class NavigationStack;
+class PagePlacement;
 class Sheet;
 class SymbolButton;
 template <typename T>
@@ -72,13 +72,9 @@ public:
     /// Runs a pending sync now (tests).
     void flush();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void invalidate();
     void sync();
-    void attachToStack();
 
     const Playlist playlist;
     const QList<ChannelGroup> groups;
@@ -95,8 +91,7 @@ private:
     platform::ui::SymbolButton* sortButton_;
     platform::ui::Sheet* sortSheet_;
     platform::ui::NavigationLink* groupLink_;
-    QPointer<platform::ui::NavigationStack> stack_;
-    QPointer<QWidget> page_;
+    platform::ui::PagePlacement* placement_;
     struct ShownOrder {
         ChannelSortOrder order = ChannelSortOrder::nameAZ;
         QLocale locale;

@@ -130,16 +130,6 @@ private:
     static TextLook timeLook() { return TextLook{TextStyle::caption, std::nullopt, AppTheme::accent(), 1}; }
     static TextLook titleLook() { return TextLook{TextStyle::headline, std::nullopt, Theme::primaryText(), 2}; }
     static TextLook descriptionLook() { return TextLook{TextStyle::subheadline, std::nullopt, Theme::secondaryText(), 3}; }
-    /// The height of `text` wrapped into `width`, at most look.maxLines lines.
-    static int wrappedHeight(const QString& text, const TextLook& look, int width)
-    {
-        const QFontMetrics metrics(look.font());
-        // Very long texts take their lines from a prefix: more than the lines can show is never measured.
-        const QString shown = text.left(400 * look.maxLines);
-        const int lines = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, shown).height()
-                          / std::max(1, metrics.lineSpacing());
-        return std::clamp(lines, 1, look.maxLines) * lineHeight(look);
-    }
 
     LocalizedTexts* texts_;
 };

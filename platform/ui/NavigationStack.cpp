@@ -6,6 +6,7 @@
 #include "platform/ui/SearchField.h"
 #include "platform/ui/Theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -312,6 +313,76 @@ void NavigationLink::setActive(bool active)
     QWidget* page = destination_();
     page_ = page;
     stack->push(page);
+}
+
+PagePlacement::PagePlacement(QWidget* screen) : QObject(screen), screen_(screen)
+{
+    screen->installEventFilter(this);
+}
+
+bool PagePlacement::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == screen_ && event->type() == QEvent::Show && !isPlaced()) {
+        place();
+    }
+    return false;
+}
+
+void PagePlacement::place()
+{
+    QWidget* page = nullptr;
+    NavigationStack* stack = NavigationStack::containing(screen_, &page);
+    if (!stack || !page) {
+        return;
+    }
+    stack_ = stack;
+    page_ = page;
+    if (title_) {
+        stack->setTitle(page, *title_);
+    }
+    if (trailing_) {
+        QList<QWidget*> items;
+        for (const QPointer<QWidget>& item : *trailing_) {
+            if (item) {
+                items.append(item);
+            }
+        }
+        trailing_.reset();
+        stack->setTrailingItems(page, items);
+    }
+    if (searchField_) {
+        stack->setSearchField(page, searchField_);
+    }
+    emit placed();
+}
+
+void PagePlacement::setTitle(const QString& title)
+{
+    title_ = title;
+    if (isPlaced()) {
+        stack_->setTitle(page_, title);
+    }
+}
+
+void PagePlacement::setTrailingItems(const QList<QWidget*>& items)
+{
+    if (isPlaced()) {
+        stack_->setTrailingItems(page_, items);
+        return;
+    }
+    trailing_.emplace();
+    for (QWidget* item : items) {
+        item->hide();
+        trailing_->append(item);
+    }
+}
+
+void PagePlacement::setSearchField(SearchField* field)
+{
+    searchField_ = field;
+    if (isPlaced() && field) {
+        stack_->setSearchField(page_, field);
+    }
 }
 
 } // namespace platform::ui

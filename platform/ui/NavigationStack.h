@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -114,6 +115,42 @@ private:
     Destination destination_;
     QPointer<NavigationStack> stack_;
     QPointer<QWidget> page_;
+};
+
+/// Where a screen that is not a page itself is shown: the page of the NavigationStack that holds it,
+/// found the first time the screen is shown inside one. A screen puts its title and its bar items on
+/// that page through the placement; what it hands over before is kept and put there once the page is
+/// found. The placement follows the first page only.
+/// Threading: main thread only. placed() is emitted once, from the screen's first show in a stack.
+class PagePlacement : public QObject {
+    Q_OBJECT
+public:
+    /// `screen` owns the placement.
+    explicit PagePlacement(QWidget* screen);
+
+    bool isPlaced() const { return page_ != nullptr; }
+    NavigationStack* stack() const { return stack_; }
+    QWidget* page() const { return page_; }
+    void setTitle(const QString& title);
+    /// The items stay hidden until the page shows them; the stack takes them (see setTrailingItems()).
+    void setTrailingItems(const QList<QWidget*>& items);
+    void setSearchField(SearchField* field);
+
+signals:
+    void placed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void place();
+
+    QWidget* screen_;
+    QPointer<NavigationStack> stack_;
+    QPointer<QWidget> page_;
+    std::optional<QString> title_;
+    std::optional<QList<QPointer<QWidget>>> trailing_;
+    QPointer<SearchField> searchField_;
 };
 
 } // namespace platform::ui

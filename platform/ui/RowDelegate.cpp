@@ -55,10 +55,12 @@ QPainterPath sectionPiece(const QRectF& rect, qreal radius, bool roundTop, bool 
 
 // `text` broken into lines `width` wide, at most look.maxLines; the last one allowed takes the rest,
 // elided. Measuring and painting share it, so a row is as tall as what it paints.
-QStringList wrappedLines(const QString& text, const TextLook& look, int width)
+QStringList wrappedLines(const QString& fullText, const TextLook& look, int width)
 {
     const QFont font = look.font();
     const QFontMetrics metrics(font);
+    // A limited look takes its lines from a prefix: more than its lines can show is never laid out.
+    const QString text = look.maxLines == TextLook::noLineLimit ? fullText : fullText.left(400 * look.maxLines);
     QStringList lines;
     QTextLayout layout(text, font);
     layout.beginLayout();

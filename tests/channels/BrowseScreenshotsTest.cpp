@@ -9,13 +9,10 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 #include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
-#include "tests/app/AppTestDoubles.h"
 #include "tests/app/ScreenWindow.h"
-#include "tests/app/TestPreferences.h"
+#include "tests/app/Screenshots.h"
 #include "tests/channels/ChannelLibrary.h"
 
-#include <QDir>
-#include <QTest>
 
 using namespace platform::ui;
 
@@ -23,29 +20,15 @@ class BrowseScreenshots : public ChannelLibrary, public ::testing::WithParamInte
 protected:
     void SetUp() override
     {
-        directory = qEnvironmentVariable("VEXA_SHOTS");
-        if (directory.isEmpty()) {
+        if (!shots.open()) {
             GTEST_SKIP() << "VEXA_SHOTS not set";
         }
-        QDir().mkpath(directory);
-        deps.repositories = repositories;
-        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
-        deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
-        deps.adsService = std::make_shared<RecordingAdsService>();
-        deps.preferences = preferences.repository;
     }
     void TearDown() override { Device::setFixedIdiom(std::nullopt); }
 
-    void shoot(QWidget& window, const QString& name)
-    {
-        QTest::qWait(500);
-        ScreenWindow::settle();
-        window.grab().save(directory + u'/' + name + QStringLiteral(".png"));
-    }
-
-    QString directory;
+    Screenshots shots;
     TestPreferences preferences;
-    AppDependencies deps;
+    AppDependencies deps = dependencies(preferences);
 };
 
 TEST_P(BrowseScreenshots, AnOpenedPlaylist)
@@ -90,19 +73,19 @@ TEST_P(BrowseScreenshots, AnOpenedPlaylist)
     ASSERT_NE(container, nullptr);
     auto* groupList = dynamic_cast<PlaylistGroupsView*>(container->content());
     ASSERT_NE(groupList, nullptr);
-    shoot(window.window, face + QStringLiteral("-groups"));
+    shots.shoot(window.window, face + QStringLiteral("-groups"));
 
     groupList->setGroupSortPresented(true);
     groupList->setGroupSortOrder(ChannelSortOrder::nameZA);
-    shoot(window.window, face + QStringLiteral("-groups-sort"));
+    shots.shoot(window.window, face + QStringLiteral("-groups-sort"));
     groupList->setGroupSortPresented(false);
     ScreenWindow::settle();
 
     groupList->openGroup({QStringLiteral("News"), 3});
-    shoot(window.window, face + QStringLiteral("-group-channels"));
+    shots.shoot(window.window, face + QStringLiteral("-group-channels"));
 
     platform::waitForTask(view->openPlaylist(playlist(flat)));
-    shoot(window.window, face + QStringLiteral("-channels"));
+    shots.shoot(window.window, face + QStringLiteral("-channels"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, BrowseScreenshots, ::testing::Combine(::testing::Bool(), ::testing::Bool()));

@@ -2,8 +2,12 @@
 // Stored channels for the channel-list tests: playlists written straight through the real SQLite
 // repositories, with marks and play times set by name.
 
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/TestPreferences.h"
 #include "tests/net/StoredLibrary.h"
 #include "tests/support/ManualWallClock.h"
+
+#include "app/AppDependencies.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "playlists/PlaylistViewModel.h"
@@ -13,6 +17,16 @@
 #include <QSignalSpy>
 
 #include <utility>
+
+/// The channels' names, in order.
+inline QStringList namesOf(const QList<Channel>& channels)
+{
+    QStringList names;
+    for (const Channel& channel : channels) {
+        names.append(channel.name);
+    }
+    return names;
+}
 
 class ChannelLibrary : public StoredLibrary {
 protected:
@@ -71,6 +85,20 @@ protected:
     void played(const QString& name, const QDateTime& when)
     {
         platform::waitForTask(repositories->updateRecentPlayDateTime(storedChannel(name).id, when));
+    }
+
+    /// The container over this library's repositories and network client, with `preferences`, the
+    /// given analytics and recording ads.
+    AppDependencies dependencies(const TestPreferences& preferences,
+                                 std::shared_ptr<AnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>())
+    {
+        AppDependencies deps;
+        deps.repositories = repositories;
+        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
+        deps.analyticsService = std::move(analytics);
+        deps.adsService = std::make_shared<RecordingAdsService>();
+        deps.preferences = preferences.repository;
+        return deps;
     }
 
     /// Lets queued notices arrive.

@@ -10,6 +10,7 @@
 #include "platform/ui/Theme.h"
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/ScreenWindow.h"
+#include "tests/app/Screenshots.h"
 #include "tests/app/TestPreferences.h"
 #include "tests/channels/ChannelLibrary.h"
 #include "tests/support/LoopbackServer.h"
@@ -47,11 +48,9 @@ class ChannelScreenshots : public ChannelLibrary, public ::testing::WithParamInt
 protected:
     void SetUp() override
     {
-        directory = qEnvironmentVariable("VEXA_SHOTS");
-        if (directory.isEmpty()) {
+        if (!shots.open()) {
             GTEST_SKIP() << "VEXA_SHOTS not set";
         }
-        QDir().mkpath(directory);
         server.server().Get(R"(/logo/(\d+)\.png)", [](const httplib::Request& request, httplib::Response& response) {
             const int n = std::stoi(request.matches[1]);
             response.set_content(logoPng(QColor::fromHsv((n * 47) % 360, 160, 200)), "image/png");
@@ -95,14 +94,9 @@ protected:
     }
     void TearDown() override { Device::setFixedIdiom(std::nullopt); }
 
-    void shoot(QWidget& window, const QString& name)
-    {
-        QTest::qWait(700);
-        ScreenWindow::settle();
-        window.grab().save(directory + u'/' + name + QStringLiteral(".png"));
-    }
+    void shoot(QWidget& window, const QString& name) { shots.shoot(window, name, 700); }
 
-    QString directory;
+    Screenshots shots;
     LoopbackServer server;
     TestPreferences preferences;
 };
@@ -114,12 +108,7 @@ TEST_P(ChannelScreenshots, TheChannelsTab)
     Device::setFixedIdiom(pad ? Idiom::pad : Idiom::phone);
     const QString face = QString::fromLatin1(pad ? "pad" : "phone") + (dark ? "-dark" : "-light");
 
-    AppDependencies deps;
-    deps.repositories = repositories;
-    deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
-    deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
-    deps.adsService = std::make_shared<RecordingAdsService>();
-    deps.preferences = preferences.repository;
+    const AppDependencies deps = dependencies(preferences);
     ScreenWindow window;
     window.window.resize(pad ? 1100 : 390, pad ? 800 : 844);
     auto* host = window.show(
@@ -145,7 +134,7 @@ TEST_P(ChannelScreenshots, TheChannelsTab)
     host->watchURL(server.url(QStringLiteral("/slow")).toString());
     QTest::qWait(300);
     ScreenWindow::settle();
-    window.window.grab().save(directory + u'/' + face + QStringLiteral("-watch-busy.png"));
+    window.window.grab().save(shots.directory() + u'/' + face + QStringLiteral("-watch-busy.png"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !host->directWatchBusy(); }, 5000));
 }
 

@@ -65,16 +65,7 @@ protected:
         return platform::waitForTask(ChannelsHostView::probePlaylistURL(server.url(QString::fromLatin1(path)), loader));
     }
 
-    AppDependencies dependencies()
-    {
-        AppDependencies deps;
-        deps.repositories = repositories;
-        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
-        deps.analyticsService = analytics;
-        deps.adsService = std::make_shared<RecordingAdsService>();
-        deps.preferences = preferences.repository;
-        return deps;
-    }
+    AppDependencies dependencies() { return ChannelLibrary::dependencies(preferences, analytics); }
 
     QStringList eventTexts() const
     {

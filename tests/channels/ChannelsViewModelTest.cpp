@@ -4,19 +4,6 @@
 
 #include <QTimeZone>
 
-namespace {
-
-QStringList namesOf(const QList<Channel>& channels)
-{
-    QStringList names;
-    for (const Channel& channel : channels) {
-        names.append(channel.name);
-    }
-    return names;
-}
-
-} // namespace
-
 class ChannelsViewModelTest : public ChannelLibrary {};
 
 TEST_F(ChannelsViewModelTest, SegmentAndScopeChooseTheRepositoryCall)

@@ -44,15 +44,6 @@ QStringList namesOf(const QList<ChannelGroup>& groups)
     return names;
 }
 
-QStringList namesOf(const QList<Channel>& channels)
-{
-    QStringList names;
-    for (const Channel& channel : channels) {
-        names.append(channel.name);
-    }
-    return names;
-}
-
 } // namespace
 
 TEST(GroupOrder, ByNameUnderTheLocaleStableForEqualNames)
@@ -87,11 +78,6 @@ protected:
     PlaylistBrowsingTest()
     {
         Device::setFixedIdiom(Idiom::phone);
-        deps.repositories = repositories;
-        deps.networkClient = std::dynamic_pointer_cast<URLSessionNetworkClient>(client);
-        deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
-        deps.adsService = std::make_shared<RecordingAdsService>();
-        deps.preferences = preferences.repository;
         playlistViewModel = AppFactory::makePlaylistViewModel(deps);
         playlistViewModel->setParent(&window.window);
     }
@@ -156,7 +142,7 @@ protected:
 
     ScreenWindow window;
     TestPreferences preferences;
-    AppDependencies deps;
+    AppDependencies deps = dependencies(preferences);
     PlaylistViewModel* playlistViewModel = nullptr;
     NavigationStack* stack = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/Environment.h"
 #include "platform/ui/NavigationStack.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -188,4 +189,45 @@ TEST(NavigationStack, BackButtonIsNamedInTheWindowsLanguage)
     w.environment->setLocale(QLocale(QStringLiteral("ru")));
     QCoreApplication::processEvents();
     EXPECT_EQ(w.back()->accessibleName(), QString::fromUtf8("Назад"));
+}
+
+TEST(PagePlacement, AScreenInsideAPagePutsItsTitleAndItemsThereOnceShownInIt)
+{
+    StackWindow w;
+    auto* page = new QWidget;
+    auto* screen = new QWidget(page);
+    auto* placement = new PagePlacement(screen);
+    QSignalSpy placed(placement, &PagePlacement::placed);
+    auto* sort = new QPushButton(QStringLiteral("Sort"), screen);
+    placement->setTitle(QStringLiteral("Early"));
+    placement->setTitle(QStringLiteral("Groups"));
+    placement->setTrailingItems({sort});
+    EXPECT_FALSE(placement->isPlaced());
+    EXPECT_FALSE(sort->isVisible()) << "kept until the page shows it";
+
+    w.stack->push(page);
+    QApplication::processEvents();
+    ASSERT_TRUE(placement->isPlaced());
+    EXPECT_EQ(placed.count(), 1);
+    EXPECT_EQ(placement->page(), page);
+    EXPECT_EQ(w.stack->title(page), QStringLiteral("Groups"));
+    EXPECT_TRUE(sort->isVisible());
+    placement->setTitle(QStringLiteral("Renamed"));
+    EXPECT_EQ(w.stack->title(page), QStringLiteral("Renamed"));
+
+    // Another page above hides the items; coming back shows them, with no second placement.
+    w.stack->push(new QWidget);
+    EXPECT_FALSE(sort->isVisible());
+    w.stack->pop();
+    QApplication::processEvents();
+    EXPECT_TRUE(sort->isVisible());
+    EXPECT_EQ(placed.count(), 1);
+
+    // Outside any stack nothing is placed.
+    QWidget alone;
+    auto* elsewhere = new PagePlacement(&alone);
+    elsewhere->setTitle(QStringLiteral("Nowhere"));
+    alone.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(elsewhere->isPlaced());
 }
