@@ -1,15 +1,15 @@
 // XMLTV guide of 500 channels x 300 programmes (about 67 MB) with titles, descriptions,
 // categories, icons and "+0300" times.
-// Targets: a parse from the downloaded bytes (the UTF-8 check included) within 1.5x a bare expat
-// pass streamed over the same bytes in 1 MiB slices without handlers, measured in the same run;
-// the memory the parse adds beyond its input and the parsed guide within 0.2x the input; the
-// parsed guide within 0.4 GB resident; gzip inflate of the guide reported in MB/s.
+// Targets: a parse from the downloaded bytes, read as the guide service reads them (UTF-8, else
+// ISO Latin-1), within 1.5x a bare expat pass streamed over the same bytes in 1 MiB slices
+// without handlers, measured in the same run; the memory the parse adds beyond its input and the
+// parsed guide within 0.2x the input; the parsed guide within 0.4 GB resident; gzip inflate of
+// the guide reported in MB/s.
 
 #include "GuideText.h"
 #include "MemoryUse.h"
 #include "net/Gunzip.h"
 #include "net/TeleprogramService.h"
-#include "net/TextDecoding.h"
 #include "net/XMLTVParser.h"
 
 #include <QDateTime>
@@ -60,9 +60,11 @@ void BareExpatPass(benchmark::State& state)
     state.counters["input_MB"] = double(guideBytes().size()) / bench::megabyte;
 }
 
+// As the guide service reads unpacked bytes: UTF-8, else ISO Latin-1.
 TvProgram parseDownloaded(XMLTVParser& parser, const QByteArray& bytes)
 {
-    return parser.parse(bytes, net::isUtf8Text(bytes) ? GuideEncoding::utf8 : GuideEncoding::latin1);
+    GuideEncoding encoding = GuideEncoding::utf8;
+    return *TeleprogramService::parseGuideBytes(parser, bytes, true, encoding);
 }
 
 void XMLTVParse(benchmark::State& state)

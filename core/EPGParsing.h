@@ -14,6 +14,7 @@ public:
     virtual ~EPGParsing() = default;
     virtual TvProgram parse(const QString& text) = 0;
     /// The guide in `bytes` as they were downloaded, read as `encoding` whatever the document
-    /// declares; one leading UTF-8 byte-order mark is dropped.
+    /// declares; one leading UTF-8 byte-order mark is dropped. Read as UTF-8, bytes that are not
+    /// valid UTF-8 fail: callers rely on it to tell text from other bytes.
     virtual TvProgram parse(QByteArrayView bytes, GuideEncoding encoding) = 0;
 };

@@ -29,6 +29,11 @@ struct TvProgramItem {
     friend bool operator==(const TvProgramItem&, const TvProgramItem&) = default;
 };
 
+// Every member moves as plain bytes: a growing list of them is reallocated, never copied item by
+// item (a large guide's list would otherwise be held twice while it grows).
+Q_DECLARE_TYPEINFO(TvChannelItem, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(TvProgramItem, Q_RELOCATABLE_TYPE);
+
 /// One parsed XMLTV guide, in document order.
 struct TvProgram {
     QList<TvChannelItem> channels;

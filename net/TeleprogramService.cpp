@@ -131,7 +131,9 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     }
 
     std::exception_ptr downloadError;
+    std::exception_ptr parseError;
     UnpackedGuide guide;
+    TvProgram program;
     try {
         QByteArray data;
         const RequestOptions options{maximumGuideSize, cancellation};
@@ -151,6 +153,21 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
         throw; // the caller went: nothing to fall back to or to report
     } catch (...) {
         downloadError = std::current_exception();
+    }
+    if (!downloadError) {
+        try {
+            auto parse = [this, &guide] {
+                return parseGuideBytes(*parser, guide.bytes, guide.wasPacked, guide.encoding);
+            };
+            if (std::optional<TvProgram> parsed = co_await platform::runInBackground(std::move(parse))) {
+                program = std::move(*parsed);
+            } else {
+                // Plain bytes that are no text failed to download a guide: no parse failed.
+                downloadError = std::make_exception_ptr(DomainError::parsing(QStringLiteral("Cannot decode text response")));
+            }
+        } catch (...) {
+            parseError = std::current_exception();
+        }
     }
     if (downloadError) {
         // Fallback A: any memory copy, else a fresh file that another load wrote meanwhile. A reload
@@ -175,14 +192,6 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
         std::rethrow_exception(downloadError);
     }
 
-    std::exception_ptr parseError;
-    TvProgram program;
-    try {
-        auto parse = [this, &guide] { return parser->parse(QByteArrayView(guide.bytes), guide.encoding); };
-        program = co_await platform::runInBackground(std::move(parse));
-    } catch (...) {
-        parseError = std::current_exception();
-    }
     if (parseError) {
         // Fallback B: any memory copy; the file cache is not consulted.
         const QString reason = describe(parseError);
@@ -257,10 +266,8 @@ std::optional<std::pair<TvProgram, double>> TeleprogramService::readDiskCache(co
     if (!savedAt || !isFresh(*savedAt, currentSeconds())) {
         return std::nullopt;
     }
-    if (!net::isUtf8Text(rest)) {
-        return std::nullopt;
-    }
     try {
+        // Bytes that are no UTF-8 fail the parse like any other damage.
         return std::pair(parser->parse(rest, GuideEncoding::utf8), *savedAt);
     } catch (...) {
         // Whatever a damaged or oversized file makes the parse throw, it is a miss like any other.
@@ -392,11 +399,26 @@ TeleprogramService::UnpackedGuide TeleprogramService::unpacked(const QString& ur
     if (isGzip(data) || (data.isEmpty() && url.endsWith(QStringLiteral(".gz"), Qt::CaseInsensitive))) {
         QByteArray bytes = net::gunzip(data, inflateLimit);
         data = QByteArray(); // the packed bytes go before the guide is read
-        const GuideEncoding encoding = net::isUtf8Text(bytes) ? GuideEncoding::utf8 : GuideEncoding::latin1;
-        return {std::move(bytes), encoding};
+        return {std::move(bytes), true};
     }
-    if (!net::isUtf8Text(data)) {
-        throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
+    return {std::move(data), false};
+}
+
+std::optional<TvProgram> TeleprogramService::parseGuideBytes(EPGParsing& parser, QByteArrayView bytes,
+                                                             bool mayBeLatin1, GuideEncoding& encoding)
+{
+    encoding = GuideEncoding::utf8;
+    try {
+        return parser.parse(bytes, GuideEncoding::utf8);
+    } catch (...) {
+        // Read as UTF-8, bytes that are no UTF-8 always fail: only then is the whole text checked.
+        if (net::isUtf8Text(bytes)) {
+            throw;
+        }
     }
-    return {std::move(data), GuideEncoding::utf8};
+    if (!mayBeLatin1) {
+        return std::nullopt;
+    }
+    encoding = GuideEncoding::latin1;
+    return parser.parse(bytes, GuideEncoding::latin1);
 }

@@ -89,6 +89,11 @@ public:
     /// The 64-bit djb2 hash of the UTF-8 bytes of `url`, in lowercase hexadecimal.
     static QString epgCacheFileName(const QString& url);
     static bool isGzip(QByteArrayView data);
+    /// The guide in unpacked bytes: read as UTF-8, else, when they are no UTF-8 and
+    /// `mayBeLatin1`, as ISO Latin-1; `encoding` is set to the reading used. Nothing when they are
+    /// no UTF-8 and may not be Latin-1. Throws what the parser throws. Parses on the calling thread.
+    static std::optional<TvProgram> parseGuideBytes(EPGParsing& parser, QByteArrayView bytes, bool mayBeLatin1,
+                                                    GuideEncoding& encoding);
 
 private:
     struct CachedEPG {
@@ -100,7 +105,8 @@ private:
     enum class CachePolicy { useCopies, reload };
     struct UnpackedGuide {
         QByteArray bytes;
-        GuideEncoding encoding = GuideEncoding::utf8;
+        bool wasPacked = false;
+        GuideEncoding encoding = GuideEncoding::utf8; // set by the parse
     };
 
     QCoro::Task<TvProgram> load(QString url, CachePolicy policy, ProgressCallback progress,
@@ -109,9 +115,7 @@ private:
     /// The memory copy of `url`, which counts as a use.
     std::optional<CachedEPG> memoryCopy(const QString& url);
     QCoro::Task<std::optional<std::pair<TvProgram, double>>> readDiskCacheInBackground(QString url) const;
-    /// The guide's bytes, unpacked when gzip: UTF-8, else (unpacked only) ISO Latin-1. Throws like
-    /// net::gunzip, and DomainError::parsing("Cannot decode text response") for plain bytes that
-    /// are not UTF-8.
+    /// The guide's bytes, unpacked when gzip. Throws like net::gunzip.
     UnpackedGuide unpacked(const QString& url, QByteArray data) const;
 
     QHash<QString, CachedEPG> cache; // guarded by cacheLock

@@ -5,16 +5,13 @@
 #include "platform/foundation/TextTrimming.h"
 
 #include <QRandomGenerator>
-#include <QVarLengthArray>
 
 #include <expat.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 #include <memory>
 #include <string.h>
-#include <string_view>
 
 namespace {
 
@@ -52,23 +49,27 @@ qint64 daysFromCivil(qint64 year, unsigned month, unsigned day)
 
 enum class TimeForm { blankThenOffset, offset, plain };
 
-bool digitsAt(QStringView text, qsizetype at, qsizetype count, int& value)
+// The time readers take UTF-16 units or bytes of ASCII text alike.
+template <typename Char>
+bool digitsAt(const Char* text, qsizetype at, qsizetype count, int& value)
 {
     value = 0;
     for (qsizetype i = at; i < at + count; ++i) {
-        const char16_t c = text[i].unicode();
-        if (c < u'0' || c > u'9') {
+        const Char c = text[i];
+        if (c < Char('0') || c > Char('9')) {
             return false;
         }
-        value = value * 10 + (c - u'0');
+        value = value * 10 + int(c - Char('0'));
     }
     return true;
 }
 
-std::optional<QDateTime> matchTime(QStringView text, TimeForm form)
+/// Seconds since 1970 of `text` in `form`.
+template <typename Char>
+std::optional<qint64> matchTime(const Char* text, qsizetype size, TimeForm form)
 {
     static constexpr qsizetype lengths[] = {20, 19, 14};
-    if (text.size() != lengths[int(form)]) {
+    if (size != lengths[int(form)]) {
         return std::nullopt;
     }
     int year, month, day, hour, minute, second;
@@ -83,20 +84,86 @@ std::optional<QDateTime> matchTime(QStringView text, TimeForm form)
     int offsetSeconds = 0;
     if (form != TimeForm::plain) {
         qsizetype at = 14;
-        if (form == TimeForm::blankThenOffset && text[at++] != u' ') {
+        if (form == TimeForm::blankThenOffset && text[at++] != Char(' ')) {
             return std::nullopt;
         }
-        const QChar sign = text[at++];
+        const Char sign = text[at++];
         int offsetHours, offsetMinutes;
-        if ((sign != u'+' && sign != u'-') || !digitsAt(text, at, 2, offsetHours)
+        if ((sign != Char('+') && sign != Char('-')) || !digitsAt(text, at, 2, offsetHours)
             || !digitsAt(text, at + 2, 2, offsetMinutes) || offsetHours > 23 || offsetMinutes > 59) {
             return std::nullopt;
         }
-        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == u'-' ? -1 : 1);
+        offsetSeconds = (offsetHours * 3600 + offsetMinutes * 60) * (sign == Char('-') ? -1 : 1);
     }
-    const qint64 seconds =
-        daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
+    return daysFromCivil(year, unsigned(month), unsigned(day)) * 86400 + hour * 3600 + minute * 60 + second
+        - offsetSeconds;
+}
+
+/// The time of a trimmed, non-empty text: as it stands, else without its blanks, in each form.
+template <typename Char>
+std::optional<QDateTime> timeOf(const Char* text, qsizetype size)
+{
+    // No form is longer than this: a longer text without blanks matches none.
+    constexpr qsizetype longest = 20;
+    Char compact[longest];
+    qsizetype compactSize = 0;
+    for (qsizetype i = 0; i < size && compactSize <= longest; ++i) {
+        if (text[i] != Char(' ')) {
+            if (compactSize < longest) {
+                compact[compactSize] = text[i];
+            }
+            ++compactSize;
+        }
+    }
+    const bool compactFits = compactSize != size && compactSize <= longest;
+    for (const TimeForm form : {TimeForm::blankThenOffset, TimeForm::offset, TimeForm::plain}) {
+        std::optional<qint64> seconds = matchTime(text, size, form);
+        if (!seconds && compactFits) {
+            seconds = matchTime(compact, compactSize, form);
+        }
+        if (seconds) {
+            return QDateTime::fromMSecsSinceEpoch(*seconds * 1000, Qt::UTC);
+        }
+    }
+    return std::nullopt;
+}
+
+// The ASCII members of the trim sets: tab, line feed to carriage return, space. Every other
+// member is a character of two bytes or more in UTF-8.
+bool isAsciiTrimmed(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/// `text` without ASCII blanks and line breaks at its ends.
+std::string_view asciiTrimmed(std::string_view text)
+{
+    while (!text.empty() && isAsciiTrimmed(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && isAsciiTrimmed(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::none_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+}
+
+/// The time of an attribute's UTF-8 text, read as parseDate reads its decoded text.
+std::optional<QDateTime> timeOfUtf8(std::string_view text)
+{
+    text = asciiTrimmed(text);
+    if (!isAscii(text)) {
+        // Other blanks may surround it; no time is made of anything but ASCII anyway.
+        return XMLTVParser::parseDate(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    return timeOf(text.data(), qsizetype(text.size()));
 }
 
 // Bytes handed to expat at a time: its buffer stays small whatever the guide's size.
@@ -126,17 +193,12 @@ bool hasOnlyPairedSurrogates(QStringView text)
     return true;
 }
 
-/// How many items to reserve for the elements named by `needle` (an opening tag without its
-/// end): as many as occur in `bytes`, so that the list is allocated once instead of growing
-/// through moves of every item, but never more than the bytes' own size in items. Text made of
-/// nothing but opening tags would otherwise reserve many times its size.
-qsizetype reservation(QByteArrayView bytes, std::string_view needle, qsizetype itemSize)
+qsizetype occurrences(QByteArrayView bytes, std::string_view needle, qsizetype atMost)
 {
-    const qsizetype bound = bytes.size() / itemSize + 1;
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     qsizetype count = 0;
-    while (count < bound) {
+    while (count < atMost) {
         const void* found = memmem(at, size_t(end - at), needle.data(), needle.size());
         if (!found) {
             break;
@@ -146,6 +208,44 @@ qsizetype reservation(QByteArrayView bytes, std::string_view needle, qsizetype i
     }
     return count;
 }
+
+/// How many programmes to make room for, so that the list is allocated once instead of growing:
+/// those of a small guide counted, those of a large one estimated from
+/// four stretches spread over it (guides list their channels first, then programmes evenly), with
+/// a margin. Never more than the bytes' own size in items: text made of nothing but opening tags
+/// would otherwise reserve many times its size.
+qsizetype programmeReservation(QByteArrayView bytes)
+{
+    static constexpr std::string_view needle = "<programme";
+    const qsizetype bound = bytes.size() / qsizetype(sizeof(TvProgramItem)) + 1;
+    constexpr qsizetype stretch = 256 * 1024;
+    constexpr int stretches = 4;
+    if (bytes.size() <= 4 * stretches * stretch) {
+        return occurrences(bytes, needle, bound);
+    }
+    qsizetype sampled = 0;
+    for (int i = 1; i <= stretches; ++i) {
+        sampled += occurrences(bytes.sliced(bytes.size() / (stretches + 1) * i, stretch), needle, stretch);
+    }
+    const double perByte = double(sampled) / double(stretches * stretch);
+    return std::min(qsizetype(perByte * double(bytes.size()) * 1.125) + 64, bound);
+}
+
+/// A text from an element's UTF-8, trimmed as platform::trimmedView trims.
+QString trimmedText(std::string_view utf8)
+{
+    utf8 = asciiTrimmed(utf8);
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (utf8.empty() || ((static_cast<unsigned char>(utf8.front()) | static_cast<unsigned char>(utf8.back())) & 0x80) == 0) {
+        return text;
+    }
+    // A non-ASCII end may be another blank or line break.
+    const QStringView trimmed = platform::trimmedView(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
+}
+
+constexpr std::size_t longestSharedText = 64;
+constexpr std::size_t mostSharedTexts = 4096;
 
 } // namespace
 
@@ -165,13 +265,23 @@ struct XMLTVParserEvents {
             XML_StopParser(events->reader, XML_FALSE);
         }
     }
+    // Text is reported only inside the elements whose text is kept: expat skips the blanks
+    // between all other elements without a call.
+    static void followElement(void* userData)
+    {
+        auto* events = static_cast<XMLTVParserEvents*>(userData);
+        const bool gathers = events->parser->currentElement != XMLTVParser::Element::other;
+        XML_SetCharacterDataHandler(events->reader, gathers ? &XMLTVParserEvents::text : nullptr);
+    }
     static void XMLCALL start(void* userData, const XML_Char* name, const XML_Char** attributes)
     {
         guarded(userData, [&](XMLTVParser& p) { p.startElement(name, attributes); });
+        followElement(userData);
     }
     static void XMLCALL end(void* userData, const XML_Char* name)
     {
         guarded(userData, [&](XMLTVParser& p) { p.endElement(name); });
+        followElement(userData);
     }
     static void XMLCALL text(void* userData, const XML_Char* data, int length)
     {
@@ -194,10 +304,10 @@ TvProgram XMLTVParser::parse(QByteArrayView bytes, GuideEncoding encoding)
     reset();
 
     bytes = net::withoutByteOrderMark(bytes);
-    channels.reserve(reservation(bytes, "<channel", qsizetype(sizeof(TvChannelItem))));
-    programs.reserve(reservation(bytes, "<programme", qsizetype(sizeof(TvProgramItem))));
+    programs.reserve(programmeReservation(bytes));
 
     // The encoding given overrides the document's declaration: the caller has looked at the bytes.
+    // In UTF-8, expat rejects every byte sequence that is no UTF-8, wherever it stands.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> reader(
         XML_ParserCreate(encoding == GuideEncoding::utf8 ? "UTF-8" : "ISO-8859-1"), &XML_ParserFree);
     if (!reader) {
@@ -206,7 +316,6 @@ TvProgram XMLTVParser::parse(QByteArrayView bytes, GuideEncoding encoding)
     XMLTVParserEvents events{reader.get(), this};
     XML_SetUserData(reader.get(), &events);
     XML_SetElementHandler(reader.get(), &XMLTVParserEvents::start, &XMLTVParserEvents::end);
-    XML_SetCharacterDataHandler(reader.get(), &XMLTVParserEvents::text);
     XML_SetParamEntityParsing(reader.get(), XML_PARAM_ENTITY_PARSING_NEVER);
 
     XML_Status status = XML_STATUS_OK;
@@ -241,12 +350,18 @@ void XMLTVParser::reset()
     programs = {};
     currentElement = Element::other;
     for (QString* text : {&currentChannelId, &currentDisplayName, &currentChannelUrl, &currentChannelIcon,
-                          &currentProgrammeChannel, &currentProgrammeStart, &currentProgrammeStop, &currentTitle,
-                          &currentDesc, &currentCategory, &currentProgIcon, &lastProgrammeChannel}) {
+                          &currentProgrammeChannel, &currentTitle, &currentDesc, &currentCategory, &currentProgIcon}) {
         *text = QString();
     }
+    hasProgrammeChannel = false;
+    currentProgrammeStart = std::nullopt;
+    currentProgrammeStop = std::nullopt;
+    programmeDepth = 0;
     gatheredText = QByteArray();
+    programmeChannels = {};
     categories = {};
+    lastTimeText.clear();
+    lastTime = std::nullopt;
     handlerError = nullptr;
 }
 
@@ -289,51 +404,122 @@ void XMLTVParser::appendGatheredText()
         return;
     }
     QString* field = gatheringField();
-    const QString run = QString::fromUtf8(gatheredText);
+    const std::string_view run(gatheredText.constData(), size_t(gatheredText.size()));
+    QString text;
+    if (field == &currentCategory && field->isEmpty() && run.size() <= longestSharedText) {
+        // Keyed by the run as expat gave it: the same bytes always trim to the same text.
+        if (const auto shared = categories.find(run); shared != categories.end()) {
+            text = shared->second;
+        } else {
+            text = trimmedText(run);
+            if (categories.size() < mostSharedTexts) {
+                categories.emplace(std::string(run), text);
+            }
+        }
+    } else if (field) {
+        text = trimmedText(run);
+    }
     gatheredText.resize(0);
-    const QStringView trimmed = platform::trimmedView(run);
-    if (!field || trimmed.isEmpty()) {
+    if (text.isEmpty()) {
         return;
     }
     if (field->isEmpty()) {
-        *field = trimmed.size() == run.size() ? run : trimmed.toString();
+        *field = std::move(text);
     } else {
-        field->append(trimmed);
+        field->append(text);
     }
+}
+
+std::optional<QDateTime> XMLTVParser::time(const char* text)
+{
+    const std::string_view value = text ? std::string_view(text) : std::string_view();
+    if (value != lastTimeText) {
+        lastTime = timeOfUtf8(value);
+        lastTimeText.assign(value);
+    }
+    return lastTime;
 }
 
 void XMLTVParser::startElement(const char* name, const char** attributes)
 {
     appendGatheredText();
-    if (std::strcmp(name, "display-name") == 0) {
-        currentElement = Element::displayName;
-    } else if (std::strcmp(name, "url") == 0) {
-        currentElement = Element::url;
-    } else if (std::strcmp(name, "title") == 0) {
-        currentElement = Element::title;
-    } else if (std::strcmp(name, "desc") == 0) {
-        currentElement = Element::desc;
-    } else if (std::strcmp(name, "category") == 0) {
-        currentElement = Element::category;
-    } else {
-        currentElement = Element::other;
-        if (std::strcmp(name, "channel") == 0) {
+    currentElement = Element::other;
+    // Sorted by first letter: most elements are told apart by one comparison.
+    switch (name[0]) {
+    case 'c':
+        if (std::strcmp(name, "category") == 0) {
+            currentElement = Element::category;
+        } else if (std::strcmp(name, "channel") == 0) {
             currentChannelId = attribute(attributes, "id");
             currentDisplayName = QString();
             currentChannelUrl = QString();
             currentChannelIcon = QString();
-        } else if (std::strcmp(name, "programme") == 0) {
-            currentProgrammeChannel = attribute(attributes, "channel");
-            currentProgrammeStart = attribute(attributes, "start");
-            currentProgrammeStop = attribute(attributes, "stop");
-            currentTitle = QString();
-            currentDesc = QString();
-            currentCategory = QString();
-            currentProgIcon = QString();
-        } else if (std::strcmp(name, "icon") == 0) {
-            (currentProgrammeChannel.isEmpty() ? currentChannelIcon : currentProgIcon) = attribute(attributes, "src");
+        }
+        break;
+    case 'd':
+        if (std::strcmp(name, "desc") == 0) {
+            currentElement = Element::desc;
+        } else if (std::strcmp(name, "display-name") == 0) {
+            currentElement = Element::displayName;
+        }
+        break;
+    case 'i':
+        if (std::strcmp(name, "icon") == 0) {
+            (hasProgrammeChannel ? currentProgIcon : currentChannelIcon) = attribute(attributes, "src");
+        }
+        break;
+    case 'p':
+        if (std::strcmp(name, "programme") == 0) {
+            startProgramme(attributes);
+        }
+        break;
+    case 't':
+        if (std::strcmp(name, "title") == 0) {
+            currentElement = Element::title;
+        }
+        break;
+    case 'u':
+        if (std::strcmp(name, "url") == 0) {
+            currentElement = Element::url;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void XMLTVParser::startProgramme(const char** attributes)
+{
+    const char* channel = nullptr;
+    const char* start = nullptr;
+    const char* stop = nullptr;
+    for (const char** a = attributes; a[0]; a += 2) {
+        if (std::strcmp(a[0], "channel") == 0) {
+            channel = a[1];
+        } else if (std::strcmp(a[0], "start") == 0) {
+            start = a[1];
+        } else if (std::strcmp(a[0], "stop") == 0) {
+            stop = a[1];
         }
     }
+    const std::string_view channelText = channel ? std::string_view(channel) : std::string_view();
+    hasProgrammeChannel = !channelText.empty();
+    if (const auto shared = programmeChannels.find(channelText); shared != programmeChannels.end()) {
+        currentProgrammeChannel = shared->second;
+    } else {
+        currentProgrammeChannel = platform::trimmed(QString::fromUtf8(channelText.data(), qsizetype(channelText.size())),
+                                                    platform::TrimSet::whitespaces);
+        if (channelText.size() <= longestSharedText && programmeChannels.size() < mostSharedTexts) {
+            programmeChannels.emplace(std::string(channelText), currentProgrammeChannel);
+        }
+    }
+    currentProgrammeStart = time(start);
+    currentProgrammeStop = time(stop);
+    currentTitle = QString();
+    currentDesc = QString();
+    currentCategory = QString();
+    currentProgIcon = QString();
+    ++programmeDepth;
 }
 
 void XMLTVParser::characterData(const char* data, int length)
@@ -346,30 +532,30 @@ void XMLTVParser::characterData(const char* data, int length)
 void XMLTVParser::endElement(const char* name)
 {
     appendGatheredText();
-    if (std::strcmp(name, "channel") == 0) {
+    if (name[0] == 'c' && std::strcmp(name, "channel") == 0) {
         channels.append(TvChannelItem{platform::trimmed(currentChannelId, platform::TrimSet::whitespaces),
                                       currentDisplayName, currentChannelUrl, currentChannelIcon});
         currentChannelId = QString();
-    } else if (std::strcmp(name, "programme") == 0) {
-        const std::optional<QDateTime> start = parseDate(currentProgrammeStart);
-        const std::optional<QDateTime> stop = start ? parseDate(currentProgrammeStop) : std::nullopt;
-        if (start && stop) {
-            const QStringView channelId = platform::trimmedView(currentProgrammeChannel, platform::TrimSet::whitespaces);
-            if (channelId != lastProgrammeChannel) {
-                lastProgrammeChannel = channelId.toString();
-            }
-            QString category = currentCategory;
-            if (!category.isEmpty() && category.size() <= 64) {
-                category = *categories.insert(category);
-            }
-            // Shared copies, not moved: the texts stay until the next channel or programme starts,
-            // so a programme around this one still has them at its own end.
-            programs.append(TvProgramItem{nextProgrammeId(), lastProgrammeChannel, *start, *stop, currentTitle,
-                                          currentDesc, std::move(category), currentProgIcon});
-        }
-        currentProgrammeChannel = QString();
+    } else if (name[0] == 'p' && std::strcmp(name, "programme") == 0) {
+        endProgramme();
     }
     currentElement = Element::other;
+}
+
+void XMLTVParser::endProgramme()
+{
+    --programmeDepth;
+    if (currentProgrammeStart && currentProgrammeStop) {
+        // The texts stay until the next channel or programme starts, so a programme around this
+        // one still has them at its own end; the outermost one takes them.
+        const bool takes = programmeDepth == 0;
+        auto text = [takes](QString& field) { return takes ? std::exchange(field, QString()) : field; };
+        programs.append(TvProgramItem{nextProgrammeId(), std::exchange(currentProgrammeChannel, QString()),
+                                      *currentProgrammeStart, *currentProgrammeStop, text(currentTitle),
+                                      text(currentDesc), text(currentCategory), text(currentProgIcon)});
+    }
+    currentProgrammeChannel = QString();
+    hasProgrammeChannel = false;
 }
 
 std::optional<QDateTime> XMLTVParser::parseDate(QStringView text)
@@ -378,19 +564,5 @@ std::optional<QDateTime> XMLTVParser::parseDate(QStringView text)
     if (trimmed.isEmpty()) {
         return std::nullopt;
     }
-    QVarLengthArray<QChar, 32> withoutSpaces;
-    std::copy_if(trimmed.begin(), trimmed.end(), std::back_inserter(withoutSpaces), [](QChar c) { return c != u' '; });
-    const QStringView compact(withoutSpaces.constData(), withoutSpaces.size());
-    const bool hasSpaces = compact.size() != trimmed.size();
-    for (const TimeForm form : {TimeForm::blankThenOffset, TimeForm::offset, TimeForm::plain}) {
-        if (auto time = matchTime(trimmed, form)) {
-            return time;
-        }
-        if (hasSpaces) {
-            if (auto time = matchTime(compact, form)) {
-                return time;
-            }
-        }
-    }
-    return std::nullopt;
+    return timeOf(reinterpret_cast<const char16_t*>(trimmed.utf16()), trimmed.size());
 }

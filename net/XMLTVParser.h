@@ -10,15 +10,16 @@
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QSet>
 #include <QStringView>
 #include <QUuid>
 
 #include <array>
-
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 class XMLTVParser final : public EPGParsing {
 public:
@@ -32,6 +33,7 @@ public:
     /// on this object runs.
     TvProgram parse(const QString& text) override;
     /// The same from bytes, which expat reads in slices as they are: no decoded copy of the guide.
+    /// Bytes read as UTF-8 that are not valid UTF-8 fail with expat's description.
     TvProgram parse(QByteArrayView bytes, GuideEncoding encoding) override;
 
     /// An XMLTV time: "yyyyMMddHHmmss", optionally followed by an offset "+hhmm" or "-hhmm"
@@ -42,12 +44,22 @@ public:
 private:
     enum class Element { other, displayName, url, title, desc, category };
 
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    /// Texts by the UTF-8 they were made from.
+    using SharedTexts = std::unordered_map<std::string, QString, TextHash, std::equal_to<>>;
+
     void reset();
     void startElement(const char* name, const char** attributes);
     void endElement(const char* name);
     void characterData(const char* data, int length);
+    void startProgramme(const char** attributes);
+    void endProgramme();
     void appendGatheredText();
     QString* gatheringField();
+    std::optional<QDateTime> time(const char* text);
     QUuid nextProgrammeId();
 
     friend struct XMLTVParserEvents;
@@ -61,19 +73,28 @@ private:
     QString currentDisplayName;
     QString currentChannelUrl;
     QString currentChannelIcon;
+    // The programme's channel id, trimmed; whether its attribute held anything at all (an icon
+    // goes to the programme then, else to the channel).
     QString currentProgrammeChannel;
-    QString currentProgrammeStart;
-    QString currentProgrammeStop;
+    bool hasProgrammeChannel = false;
+    std::optional<QDateTime> currentProgrammeStart;
+    std::optional<QDateTime> currentProgrammeStop;
     QString currentTitle;
     QString currentDesc;
     QString currentCategory;
     QString currentProgIcon;
+    // Programmes open around the element being read: only the outermost one's end may take the
+    // texts, which an enclosing programme would otherwise still see at its own end.
+    int programmeDepth = 0;
     // expat reports one element's text in several runs (at line breaks and entities): they are
     // gathered here as UTF-8 and trimmed once, when the element's text ends.
     QByteArray gatheredText;
-    // One shared copy of the channel ids and categories that thousands of programmes repeat.
-    QString lastProgrammeChannel;
-    QSet<QString> categories;
+    // One shared copy each of the channel ids and categories that thousands of programmes repeat.
+    SharedTexts programmeChannels;
+    SharedTexts categories;
+    // A programme mostly starts when the one before it stopped: the last time read is kept.
+    std::string lastTimeText;
+    std::optional<QDateTime> lastTime;
     // Random bytes for the programmes' ids, drawn from the system generator a block at a time:
     // one draw per programme costs a system call each, a tenth of a large guide's parse.
     std::array<quint32, 4096> idBits{};

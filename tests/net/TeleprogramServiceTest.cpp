@@ -332,6 +332,12 @@ TEST_F(TeleprogramServiceTest, FailedDownloadFallsBackToAnyMemoryCopy)
 
     service.storeInMemory(url("/status/500"), old, nowSeconds() - 10 * 86400);
     EXPECT_EQ(load(url("/status/500")), old);
+
+    // Plain bytes that are no text fail the download, not the parse.
+    service.storeInMemory(url("/latin1.xml"), old, nowSeconds() - 10 * 86400);
+    EXPECT_EQ(load(url("/latin1.xml")), old);
+    EXPECT_EQ(console.lines().last(), QStringLiteral("[EPG] Сеть недоступна, открыта старая версия: %1 — Cannot decode text response")
+                                          .arg(url("/latin1.xml")));
 }
 
 TEST_F(TeleprogramServiceTest, FailedDownloadFindsAFileThatAnotherLoadWroteMeanwhile)
@@ -560,6 +566,45 @@ TEST_F(TeleprogramServiceTest, CacheFileThatFailsInAnyWayIsAMiss)
     const TvProgram program = platform::waitForTask(exhausted.loadProgram(url("/guide.xml")), 30s);
     EXPECT_EQ(program.channels, smallGuide().channels);
     EXPECT_EQ(requestsTo("/guide.xml"), 1);
+}
+
+TEST(TeleprogramServiceParse, BytesAreReadAsLatin1OnlyWhenTheyAreNoUtf8)
+{
+    // Programmes of more than one slice of the parser's reading, then one more item.
+    const auto guide = [](const QByteArray& last) {
+        QByteArray bytes("<tv>");
+        while (bytes.size() < 1024 * 1024 + 4096) {
+            bytes += "<programme start=\"20240101120000\" stop=\"20240101130000\" channel=\"a\"><title>Émission</title>"
+                     "</programme>\n";
+        }
+        return bytes + last + "</tv>";
+    };
+    const QByteArray lateLatin1 = guide("<channel id=\"fr\"><display-name>T\xE9l\xE9</display-name></channel>");
+    // A character of two bytes across the end of the first slice is UTF-8 all the same.
+    QByteArray straddling = "<tv><channel id=\"a\"><display-name>";
+    straddling += QByteArray(1024 * 1024 - 1 - straddling.size(), 'x') + "\xC3\xA9</display-name></channel></tv>";
+    ASSERT_EQ(straddling.indexOf("\xC3\xA9"), 1024 * 1024 - 1);
+
+    XMLTVParser parser;
+    GuideEncoding encoding = GuideEncoding::utf8;
+    const std::optional<TvProgram> latin = TeleprogramService::parseGuideBytes(parser, lateLatin1, true, encoding);
+    EXPECT_EQ(encoding, GuideEncoding::latin1);
+    ASSERT_TRUE(latin);
+    const TvProgram direct = parser.parse(lateLatin1, GuideEncoding::latin1);
+    EXPECT_EQ(latin->channels, direct.channels);
+    ASSERT_EQ(latin->programs.size(), direct.programs.size());
+    EXPECT_EQ(latin->programs.last().title, QString::fromLatin1("\xC3\x89mission"));
+    EXPECT_EQ(TeleprogramService::parseGuideBytes(parser, lateLatin1, false, encoding), std::nullopt);
+
+    const std::optional<TvProgram> utf8 = TeleprogramService::parseGuideBytes(parser, straddling, true, encoding);
+    EXPECT_EQ(encoding, GuideEncoding::utf8);
+    ASSERT_TRUE(utf8);
+    ASSERT_EQ(utf8->channels.size(), 1);
+    EXPECT_TRUE(utf8->channels[0].displayName.endsWith(QStringLiteral("xé")));
+
+    // UTF-8 that is no guide fails as the parser fails.
+    EXPECT_THROW(TeleprogramService::parseGuideBytes(parser, "<tv>\xC3\xA9", true, encoding), DomainError);
+    EXPECT_EQ(encoding, GuideEncoding::utf8);
 }
 
 TEST_F(TeleprogramServiceTest, GuideBeyondItsSizeLimitFails)

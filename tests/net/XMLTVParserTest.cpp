@@ -310,3 +310,22 @@ TEST(XMLTVParser, ReservesNoMoreThanTheTextsSize)
     EXPECT_LE(guide.channels.capacity() * qsizetype(sizeof(TvChannelItem)), bytes.size() + qsizetype(sizeof(TvChannelItem)));
     EXPECT_LE(guide.programs.capacity() * qsizetype(sizeof(TvProgramItem)), bytes.size() + qsizetype(sizeof(TvProgramItem)));
 }
+
+TEST(XMLTVParser, BytesThatAreNoUtf8FailWhereverTheyStand)
+{
+    // The guide service tells text from other bytes by this failure alone.
+    const QByteArray broken[] = {"\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF5\x80\x80\x80",
+                                 "\xFF", "\xC3(", "\xE4\xB8"};
+    const std::pair<QByteArray, QByteArray> places[] = {
+        {"<tv><title>", "</title></tv>"}, {"<tv a=\"", "\"/>"},       {"<tv><!--", "--></tv>"},
+        {"<tv><![CDATA[", "]]></tv>"},    {"<tv><a", "/></tv>"},       {"<tv/><!--", "-->"},
+        {"<!DOCTYPE tv [<!--", "-->]><tv/>"}, {"<tv><?pi ", "?></tv>"},
+    };
+    XMLTVParser parser;
+    for (const auto& [before, after] : places) {
+        for (const QByteArray& bytes : broken) {
+            EXPECT_THROW(parser.parse(before + bytes + after, GuideEncoding::utf8), DomainError)
+                << (before + bytes.toHex() + after).toStdString();
+        }
+    }
+}
