@@ -5,7 +5,9 @@
 
 #include "app/AppFactory.h"
 #include "bench/MemoryUse.h"
+#include "channels/xtream/XtreamItemChannels.h"
 #include "channels/xtream/XtreamPlayableViews.h"
+#include "net/XtreamCodesAPI.h"
 #include "core/DomainError.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/FaceStack.h"
@@ -185,6 +187,27 @@ void BM_ListShownAfterTheAnswer(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ListShownAfterTheAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The two parts of the pool's work, alone: the answer decoded into items, the items mapped to channels.
+void BM_DecodeAlone(benchmark::State& state)
+{
+    const QByteArray body = QByteArray::fromStdString(liveStreams());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(XtreamCodesAPI::decodeLiveStreams(body).size());
+    }
+}
+BENCHMARK(BM_DecodeAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MapAlone(benchmark::State& state)
+{
+    const QList<XtreamStreamItem> items = XtreamCodesAPI::decodeLiveStreams(QByteArray::fromStdString(liveStreams()));
+    const XtreamChannelSource source{7, {server().baseURL(), QStringLiteral("user"), QStringLiteral("pass")},
+                                     QStringLiteral("News"), {}};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(XtreamItemChannels::liveChannels(source, items).size());
+    }
+}
+BENCHMARK(BM_MapAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_TapToPlayerCover(benchmark::State& state)
 {

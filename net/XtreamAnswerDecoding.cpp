@@ -16,6 +16,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace XtreamCodesAPI {
@@ -27,9 +28,133 @@ using Json = nlohmann::ordered_json;
 using Keys = std::initializer_list<std::string_view>;
 using Objects = std::vector<const Json*>;
 
+// The members each row is read from, in the order they are tried.
+const Keys categoryIdKeys = {"category_id", "id", "categoryId"};
+const Keys categoryNameKeys = {"category_name", "name", "title"};
+const Keys streamIdKeys = {"stream_id", "id", "streamId"};
+const Keys streamNameKeys = {"name", "title", "stream_display_name"};
+const Keys streamIconKeys = {"stream_icon", "icon", "logo"};
+const Keys extensionKeys = {"container_extension"};
+const Keys seriesIdKeys = {"series_id", "id"};
+const Keys seriesNameKeys = {"name", "title"};
+const Keys seriesCoverKeys = {"cover", "cover_big", "stream_icon"};
+const Keys seriesPlotKeys = {"plot"};
+
+/// The members that the rows of one list are read from.
+struct RowMembers {
+    std::vector<std::string_view> keys;
+
+    RowMembers(std::initializer_list<Keys> rules)
+    {
+        for (const Keys& rule : rules) {
+            keys.insert(keys.end(), rule.begin(), rule.end());
+        }
+    }
+    bool contains(std::string_view key) const { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
+};
+
+/// Builds the JSON value of a list's answer while it is read, leaving out every member of an
+/// object below the top level that is not among the row members: a list of 50,000 streams with
+/// twenty members each then allocates the few its rows are read from. The top level (wrappers,
+/// the server's error text) stays whole, so the answer reads by the same rules.
+class PrunedValueBuilder final : public nlohmann::json_sax<Json> {
+public:
+    explicit PrunedValueBuilder(const RowMembers& members) : members_(members) {}
+
+    Json value;
+    std::optional<QString> error;
+
+    bool null() override { return put(Json(nullptr)); }
+    bool boolean(bool flag) override { return put(Json(flag)); }
+    bool number_integer(number_integer_t number) override { return put(Json(number)); }
+    bool number_unsigned(number_unsigned_t number) override { return put(Json(number)); }
+    bool number_float(number_float_t number, const string_t&) override { return put(Json(number)); }
+    bool string(string_t& text) override { return put(Json(std::move(text))); }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_object() override { return close(); }
+    bool end_array() override { return close(); }
+    bool key(string_t& key) override
+    {
+        if (skipping_ > 0) {
+            return true;
+        }
+        if (open_.size() >= 2 && !members_.contains(key)) {
+            skipNext_ = true;
+            return true;
+        }
+        member_ = &(*open_.back())[key];
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& failure) override
+    {
+        error = QString::fromUtf8(failure.what());
+        return false;
+    }
+
+private:
+    /// Where the next value goes: the root, the end of the open array, or the member just named.
+    Json* place(Json&& next)
+    {
+        if (open_.empty()) {
+            value = std::move(next);
+            return &value;
+        }
+        if (open_.back()->is_array()) {
+            open_.back()->push_back(std::move(next));
+            return &open_.back()->back();
+        }
+        *member_ = std::move(next);
+        return member_;
+    }
+    bool put(Json&& next)
+    {
+        if (skipping_ == 0 && !std::exchange(skipNext_, false)) {
+            place(std::move(next));
+        }
+        return true;
+    }
+    bool open(Json&& container)
+    {
+        if (skipping_ > 0 || std::exchange(skipNext_, false)) {
+            ++skipping_;
+            return true;
+        }
+        open_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close()
+    {
+        if (skipping_ > 0) {
+            --skipping_;
+        } else {
+            open_.pop_back();
+        }
+        return true;
+    }
+
+    const RowMembers& members_;
+    std::vector<Json*> open_;
+    Json* member_ = nullptr;
+    bool skipNext_ = false;
+    int skipping_ = 0; // containers open inside a left-out member
+};
+
 /// The body as JSON; none when it is not JSON at all, with the reader's description in `error`.
-std::optional<Json> parsed(const QByteArray& body, QString* error)
+/// With `rowMembers`, objects below the top level keep only those members (PrunedValueBuilder).
+std::optional<Json> parsed(const QByteArray& body, QString* error, const RowMembers* rowMembers = nullptr)
 {
+    if (rowMembers) {
+        PrunedValueBuilder builder(*rowMembers);
+        if (!Json::sax_parse(body.cbegin(), body.cend(), &builder)) {
+            if (error) {
+                *error = builder.error.value_or(QStringLiteral("The JSON text cannot be read"));
+            }
+            return std::nullopt;
+        }
+        return std::move(builder.value);
+    }
     try {
         return Json::parse(body.cbegin(), body.cend());
     } catch (const Json::exception& failure) {
@@ -82,10 +207,10 @@ std::optional<QString> errorText(const Json& object)
 }
 
 /// The body as a JSON array or object, after the server's own error text.
-Json answer(const QByteArray& body)
+Json answer(const QByteArray& body, const RowMembers* rowMembers = nullptr)
 {
     QString readerError;
-    std::optional<Json> value = parsed(body, &readerError);
+    std::optional<Json> value = parsed(body, &readerError, rowMembers);
     if (value && value->is_object()) {
         if (std::optional<QString> message = errorText(*value)) {
             throw DomainError::network(*message);
@@ -160,7 +285,7 @@ std::optional<QString> stringMember(const Json& object, Keys keys)
 
 QString extensionMember(const Json& object)
 {
-    const QString extension = platform::trimmed(stringMember(object, {"container_extension"}).value_or(QString()));
+    const QString extension = platform::trimmed(stringMember(object, extensionKeys).value_or(QString()));
     return extension.isEmpty() ? QStringLiteral("mp4") : extension;
 }
 
@@ -201,9 +326,9 @@ std::optional<Objects> listIn(const Json& value, Keys wrapperKeys)
 }
 
 template <typename Row, typename Map>
-QList<Row> rows(const QByteArray& body, Keys wrapperKeys, const char* shapeError, Map map)
+QList<Row> rows(const QByteArray& body, Keys wrapperKeys, const RowMembers& members, const char* shapeError, Map map)
 {
-    const Json value = answer(body);
+    const Json value = answer(body, &members);
     const std::optional<Objects> objects = listIn(value, wrapperKeys);
     if (!objects) {
         throw DomainError::parsing(QString::fromLatin1(shapeError));
@@ -225,22 +350,22 @@ const Keys seriesWrappers = {"data", "series", "list", "result"};
 
 std::optional<XtreamCategoryItem> categoryRow(const Json& object)
 {
-    std::optional<QString> id = idMember(object, {"category_id", "id", "categoryId"});
+    std::optional<QString> id = idMember(object, categoryIdKeys);
     if (!id) {
         return std::nullopt;
     }
-    QString name = stringMember(object, {"category_name", "name", "title"}).value_or(*id);
+    QString name = stringMember(object, categoryNameKeys).value_or(*id);
     return XtreamCategoryItem{*id, std::move(name)};
 }
 
 std::optional<XtreamStreamItem> streamRow(const Json& object, bool isMovie)
 {
-    std::optional<QString> id = idMember(object, {"stream_id", "id", "streamId"});
+    std::optional<QString> id = idMember(object, streamIdKeys);
     if (!id) {
         return std::nullopt;
     }
-    XtreamStreamItem row{*id, stringMember(object, {"name", "title", "stream_display_name"}).value_or(*id), *id,
-                         stringMember(object, {"stream_icon", "icon", "logo"}), std::nullopt};
+    XtreamStreamItem row{*id, stringMember(object, streamNameKeys).value_or(*id), *id,
+                         stringMember(object, streamIconKeys), std::nullopt};
     if (isMovie) {
         row.containerExtension = extensionMember(object);
     }
@@ -249,13 +374,12 @@ std::optional<XtreamStreamItem> streamRow(const Json& object, bool isMovie)
 
 std::optional<XtreamSeriesItem> seriesRow(const Json& object)
 {
-    std::optional<QString> id = idMember(object, {"series_id", "id"});
+    std::optional<QString> id = idMember(object, seriesIdKeys);
     if (!id) {
         return std::nullopt;
     }
-    return XtreamSeriesItem{*id, stringMember(object, {"name", "title"}).value_or(*id),
-                            stringMember(object, {"cover", "cover_big", "stream_icon"}),
-                            stringMember(object, {"plot"})};
+    return XtreamSeriesItem{*id, stringMember(object, seriesNameKeys).value_or(*id),
+                            stringMember(object, seriesCoverKeys), stringMember(object, seriesPlotKeys)};
 }
 
 std::optional<XtreamEpisodeItem> episodeRow(const Json& object)
@@ -379,24 +503,29 @@ void checkLoginAnswer(const QByteArray& body)
 
 QList<XtreamCategoryItem> decodeCategories(const QByteArray& body)
 {
-    return rows<XtreamCategoryItem>(body, categoryWrappers, "Unexpected Xtream categories response", categoryRow);
+    static const RowMembers members{categoryIdKeys, categoryNameKeys};
+    return rows<XtreamCategoryItem>(body, categoryWrappers, members, "Unexpected Xtream categories response",
+                                    categoryRow);
 }
 
 QList<XtreamStreamItem> decodeLiveStreams(const QByteArray& body)
 {
-    return rows<XtreamStreamItem>(body, streamWrappers, "Unexpected Xtream streams response",
+    static const RowMembers members{streamIdKeys, streamNameKeys, streamIconKeys};
+    return rows<XtreamStreamItem>(body, streamWrappers, members, "Unexpected Xtream streams response",
                                   [](const Json& object) { return streamRow(object, false); });
 }
 
 QList<XtreamStreamItem> decodeVodStreams(const QByteArray& body)
 {
-    return rows<XtreamStreamItem>(body, streamWrappers, "Unexpected Xtream VOD streams response",
+    static const RowMembers members{streamIdKeys, streamNameKeys, streamIconKeys, extensionKeys};
+    return rows<XtreamStreamItem>(body, streamWrappers, members, "Unexpected Xtream VOD streams response",
                                   [](const Json& object) { return streamRow(object, true); });
 }
 
 QList<XtreamSeriesItem> decodeSeries(const QByteArray& body)
 {
-    return rows<XtreamSeriesItem>(body, seriesWrappers, "Unexpected Xtream series list response", seriesRow);
+    static const RowMembers members{seriesIdKeys, seriesNameKeys, seriesCoverKeys, seriesPlotKeys};
+    return rows<XtreamSeriesItem>(body, seriesWrappers, members, "Unexpected Xtream series list response", seriesRow);
 }
 
 QList<XtreamEpisodeItem> decodeSeriesInfo(const QByteArray& body)

@@ -140,6 +140,20 @@ TEST(XtreamStreams, ExtensionOnlyForMovies)
                "live");
 }
 
+TEST(XtreamStreams, MembersNoRowReadsAreSkippedWhateverTheyHold)
+{
+    // Nested objects and lists among a row's members, before and after the ones it is read from,
+    // and a wrapper that also carries members of its own.
+    const char* body = R"({"total": 2, "info": {"page": [1, {"of": 2}]}, "data": [
+        {"junk": {"a": [1, {"name": "not this"}], "b": null}, "stream_id": 5, "extra": [{"name": "nor this"}],
+         "name": "Kept", "category_ids": [[1], [2]], "stream_icon": "http://logo/5.png"},
+        {"name": "Second", "added": "1700000000", "num": 2.5, "tv_archive": false, "stream_id": "6"}]})";
+    expectRows(decoded<XtreamStreamItem>(decodeLiveStreams, body),
+               {{"5", "Kept", "5", QStringLiteral("http://logo/5.png"), std::nullopt},
+                {"6", "Second", "6", std::nullopt, std::nullopt}},
+               "live");
+}
+
 TEST(XtreamSeries, Rows)
 {
     expectRows(decoded<XtreamSeriesItem>(
