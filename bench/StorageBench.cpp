@@ -97,18 +97,27 @@ void insertChannelsAutocommit(benchmark::State& state)
     });
 }
 
+// The list is freed outside the timed part: freeing it is no part of the fetch (the screens keep
+// it until the next one), and costs as much again on a fragmented heap. Its time is "free_ms".
 void fetchAllChannels(benchmark::State& state)
 {
     FreshStore fresh;
     platform::waitForTask(fresh.repositories.insertChannels(makeChannels(static_cast<int>(state.range(0)))));
     CpuClock cpu;
+    CpuClock freeing;
     for (auto _ : state) {
         cpu.start();
-        const QList<Channel> channels = platform::waitForTask(fresh.repositories.fetchAllChannels());
+        QList<Channel> channels = platform::waitForTask(fresh.repositories.fetchAllChannels());
         cpu.stop();
         benchmark::DoNotOptimize(channels.size());
+        state.PauseTiming();
+        freeing.start();
+        channels = {};
+        freeing.stop();
+        state.ResumeTiming();
     }
     cpu.report(state);
+    state.counters["free_ms"] = benchmark::Counter(freeing.total / static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -3,12 +3,16 @@
 #include "core/DomainError.h"
 #include "core/XtreamStoredCredentials.h"
 #include "platform/async/Background.h"
+#include "platform/foundation/InternedTexts.h"
 #include "platform/security/Keychain.h"
 
 #include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -24,10 +28,7 @@ QString channelQuery(const QString& rest)
     return QStringLiteral("SELECT ") + channelColumns + QStringLiteral(" FROM Channels ") + rest;
 }
 
-QString playlistChannelsQuery()
-{
-    return channelQuery(QStringLiteral("WHERE ParentPlaylistId = ? ORDER BY Name;"));
-}
+const QString playlistChannels = QStringLiteral("WHERE ParentPlaylistId = ?");
 
 SQLiteValue date(const std::optional<QDateTime>& value)
 {
@@ -48,20 +49,99 @@ SQLiteParameters channelValues(const Channel& channel)
             flag(channel.isFavourite), date(channel.recentPlayDateTime), channel.parentPlaylistId};
 }
 
-Channel channelOf(const SQLiteRow& row)
-{
-    Channel channel;
-    channel.id = row.integer(u"Id").value_or(0);
-    channel.name = row.text(u"Name").value_or(QString());
-    channel.group = row.text(u"GroupName").value_or(QString());
-    channel.imageUrl = row.text(u"ImageUrl").value_or(QString());
-    channel.streamUrl = row.text(u"StreamUrl").value_or(QString());
-    channel.isFavourite = row.integer(u"IsFavourite") == 1;
-    if (const std::optional<double> seconds = row.real(u"RecentPlayDateTime")) {
-        channel.recentPlayDateTime = QDateTime::fromMSecsSinceEpoch(std::llround(*seconds * 1000.0), Qt::UTC);
+/// The numbers of a channel query's columns, found once per query.
+struct ChannelColumns {
+    explicit ChannelColumns(const SQLiteCursor& cursor)
+        : id(cursor.column(u"Id")),
+          name(cursor.column(u"Name")),
+          group(cursor.column(u"GroupName")),
+          imageUrl(cursor.column(u"ImageUrl")),
+          streamUrl(cursor.column(u"StreamUrl")),
+          isFavourite(cursor.column(u"IsFavourite")),
+          recentPlayDateTime(cursor.column(u"RecentPlayDateTime")),
+          parentPlaylistId(cursor.column(u"ParentPlaylistId"))
+    {
     }
-    channel.parentPlaylistId = row.integer(u"ParentPlaylistId").value_or(0);
-    return channel;
+    int id, name, group, imageUrl, streamUrl, isFavourite, recentPlayDateTime, parentPlaylistId;
+};
+
+/// Reads the rows of one channel query. Its few groups, which thousands of rows repeat, share
+/// one text each.
+class ChannelReader {
+public:
+    Channel read(const SQLiteCursor& row)
+    {
+        if (!columns) {
+            columns.emplace(row);
+        }
+        Channel channel;
+        channel.id = row.integer(columns->id).value_or(0);
+        channel.name = row.text(columns->name).value_or(QString());
+        if (const std::optional<std::string_view> group = row.utf8(columns->group)) {
+            channel.group = groups.text(*group);
+        }
+        channel.imageUrl = row.text(columns->imageUrl).value_or(QString());
+        channel.streamUrl = row.text(columns->streamUrl).value_or(QString());
+        channel.isFavourite = row.integer(columns->isFavourite) == 1;
+        if (const std::optional<double> seconds = row.real(columns->recentPlayDateTime)) {
+            channel.recentPlayDateTime = QDateTime::fromMSecsSinceEpoch(std::llround(*seconds * 1000.0), Qt::UTC);
+        }
+        channel.parentPlaylistId = row.integer(columns->parentPlaylistId).value_or(0);
+        return channel;
+    }
+    /// The bytes of the row's name, or nothing when it is no text.
+    std::optional<std::string_view> name(const SQLiteCursor& row) const { return row.utf8(columns->name); }
+
+private:
+    std::optional<ChannelColumns> columns; // found at the first row
+    platform::InternedTexts groups;
+};
+
+/// The channels that `condition` selects (empty: all), in the order "ORDER BY Name" gives them.
+/// SQLite's sort of whole rows is half of a large read, so the rows are read in table order and
+/// sorted here, stably, by the bytes of their names: SQLite's own order for a BINARY column in a
+/// UTF-8 database, equal names in table order. Any other store, or a name stored as anything but
+/// text, leaves the sort to SQLite.
+QList<Channel> channelsByName(SQLiteStore& store, const QString& condition, const SQLiteParameters& parameters = {})
+{
+    const QString sortedBySQLite = channelQuery(condition + QStringLiteral(" ORDER BY Name;"));
+    if (!store.sortsTextAsUtf8Bytes(QStringLiteral("Channels"), QStringLiteral("Name"))) {
+        return SQLiteRepositories::queryChannels(store, sortedBySQLite, parameters);
+    }
+    std::vector<Channel> rows;
+    std::vector<std::pair<std::size_t, std::size_t>> nameSpans; // offset and size in `names`
+    std::string names;                                          // every name's bytes, one after another
+    bool allText = true;
+    ChannelReader reader;
+    store.queryEach(channelQuery(condition + u';'), parameters, [&](const SQLiteCursor& row) {
+        if (!allText) {
+            return;
+        }
+        rows.push_back(reader.read(row));
+        const std::optional<std::string_view> name = reader.name(row);
+        allText = name.has_value();
+        if (allText) {
+            nameSpans.emplace_back(names.size(), name->size());
+            names.append(*name);
+        }
+    });
+    if (!allText) {
+        return SQLiteRepositories::queryChannels(store, sortedBySQLite, parameters);
+    }
+    // Sorted as small pairs: the channels themselves are too large to be moved about.
+    std::vector<std::pair<std::string_view, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        keys.emplace_back(std::string_view(names).substr(nameSpans[index].first, nameSpans[index].second), index);
+    }
+    // string_view compares as memcmp does, then by length: BINARY's order.
+    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Channel> channels;
+    channels.reserve(qsizetype(rows.size()));
+    for (const auto& key : keys) {
+        channels.append(std::move(rows[key.second]));
+    }
+    return channels;
 }
 
 Playlist playlistOf(const SQLiteRow& row)
@@ -123,10 +203,10 @@ SQLiteRepositories::SQLiteRepositories(std::shared_ptr<SQLiteStore> store) : sto
 QList<Channel> SQLiteRepositories::queryChannels(SQLiteStore& store, const QString& statement,
                                                  const SQLiteParameters& parameters)
 {
-    // A vector grows by moving its channels; the list is made once, at the end.
-    std::vector<Channel> channels;
-    store.queryEach(statement, parameters, [&channels](const SQLiteRow& row) { channels.push_back(channelOf(row)); });
-    return QList<Channel>(std::make_move_iterator(channels.begin()), std::make_move_iterator(channels.end()));
+    QList<Channel> channels;
+    ChannelReader reader;
+    store.queryEach(statement, parameters, [&channels, &reader](const SQLiteCursor& row) { channels.append(reader.read(row)); });
+    return channels;
 }
 
 // PlaylistRepository
@@ -185,7 +265,7 @@ QCoro::Task<void> SQLiteRepositories::deletePlaylist(Playlist playlist)
 QCoro::Task<QList<Channel>> SQLiteRepositories::fetchPlaylistChannels(qint64 playlistId)
 {
     auto work = [store = store, playlistId] {
-        return queryChannels(*store, playlistChannelsQuery(), {playlistId});
+        return channelsByName(*store, playlistChannels, {playlistId});
     };
     co_return co_await platform::runInBackground(std::move(work));
 }
@@ -214,7 +294,7 @@ QCoro::Task<void> SQLiteRepositories::insertChannels(QList<Channel> channels)
 QCoro::Task<QList<Channel>> SQLiteRepositories::fetchAllChannels()
 {
     auto work = [store = store] {
-        return queryChannels(*store, channelQuery(QStringLiteral("ORDER BY Name;")));
+        return channelsByName(*store, QString());
     };
     co_return co_await platform::runInBackground(std::move(work));
 }
@@ -222,9 +302,7 @@ QCoro::Task<QList<Channel>> SQLiteRepositories::fetchAllChannels()
 QCoro::Task<QList<Channel>> SQLiteRepositories::fetchChannelsInGroup(qint64 playlistId, QString group)
 {
     auto work = [store = store, playlistId, group = std::move(group)] {
-        return queryChannels(*store,
-                             channelQuery(QStringLiteral("WHERE ParentPlaylistId = ? AND GroupName = ? ORDER BY Name;")),
-                             {playlistId, group});
+        return channelsByName(*store, QStringLiteral("WHERE ParentPlaylistId = ? AND GroupName = ?"), {playlistId, group});
     };
     co_return co_await platform::runInBackground(std::move(work));
 }
@@ -249,10 +327,9 @@ QCoro::Task<QList<Channel>> SQLiteRepositories::fetchFavourites(std::optional<QS
 {
     auto work = [store = store, group = std::move(group)] {
         if (!group || group->isEmpty()) {
-            return queryChannels(*store, channelQuery(QStringLiteral("WHERE IsFavourite = 1 ORDER BY Name;")));
+            return channelsByName(*store, QStringLiteral("WHERE IsFavourite = 1"));
         }
-        return queryChannels(*store, channelQuery(QStringLiteral("WHERE IsFavourite = 1 AND GroupName = ? ORDER BY Name;")),
-                             {*group});
+        return channelsByName(*store, QStringLiteral("WHERE IsFavourite = 1 AND GroupName = ?"), {*group});
     };
     co_return co_await platform::runInBackground(std::move(work));
 }
@@ -324,7 +401,7 @@ QCoro::Task<void> SQLiteRepositories::replacePlaylistChannels(qint64 playlistId,
             if (store->update(QStringLiteral("UPDATE Playlists SET Count = ? WHERE Id = ?;"), {count, playlistId}) == 0) {
                 throw DomainError::persistence(QStringLiteral("Playlist no longer exists"));
             }
-            const QList<Channel> rows = merge(queryChannels(*store, playlistChannelsQuery(), {playlistId}));
+            const QList<Channel> rows = merge(channelsByName(*store, playlistChannels, {playlistId}));
             store->execute(deletePlaylistChannels, {playlistId});
             insertEach(*store, rows);
         });

@@ -223,47 +223,38 @@ qint64 SQLiteStore::update(const QString& statement, const SQLiteParameters& par
 SQLiteRows SQLiteStore::query(const QString& statement, const SQLiteParameters& parameters)
 {
     SQLiteRows rows;
-    queryEach(statement, parameters, [&rows](const SQLiteRow& row) { rows.push_back(row); });
+    std::shared_ptr<const QStringList> columns; // one list for every row
+    queryEach(statement, parameters, [&rows, &columns](const SQLiteCursor& cursor) {
+        const int columnCount = cursor.columnCount();
+        if (!columns) {
+            QStringList names;
+            names.reserve(columnCount);
+            for (int column = 0; column < columnCount; ++column) {
+                names.append(cursor.columnName(column));
+            }
+            columns = std::make_shared<const QStringList>(std::move(names));
+        }
+        std::vector<SQLiteValue> values;
+        values.reserve(static_cast<size_t>(columnCount));
+        for (int column = 0; column < columnCount; ++column) {
+            values.push_back(cursor.value(column));
+        }
+        rows.emplace_back(columns, std::move(values));
+    });
     return rows;
 }
 
 void SQLiteStore::queryEach(const QString& statement, const SQLiteParameters& parameters,
-                            const std::function<void(const SQLiteRow&)>& visit)
+                            const std::function<void(const SQLiteCursor&)>& visit)
 {
     run(statement, parameters, true, [this, &visit](sqlite3_stmt* prepared) {
         if (prepared == nullptr) {
             return;
         }
-        const int columnCount = sqlite3_column_count(prepared);
-        QStringList names;
-        names.reserve(columnCount);
-        for (int column = 0; column < columnCount; ++column) {
-            names.append(QString::fromUtf8(sqlite3_column_name(prepared, column)));
-        }
-        SQLiteRow row(std::make_shared<const QStringList>(std::move(names)), {});
-        row.values_.reserve(static_cast<size_t>(columnCount));
+        const SQLiteCursor cursor(prepared);
         int result = SQLITE_ROW;
         while ((result = sqlite3_step(prepared)) == SQLITE_ROW) {
-            row.values_.clear();
-            for (int column = 0; column < columnCount; ++column) {
-                switch (sqlite3_column_type(prepared, column)) {
-                case SQLITE_INTEGER:
-                    row.values_.emplace_back(static_cast<qint64>(sqlite3_column_int64(prepared, column)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.values_.emplace_back(sqlite3_column_double(prepared, column));
-                    break;
-                case SQLITE_TEXT: {
-                    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(prepared, column));
-                    row.values_.emplace_back(QString::fromUtf8(text, sqlite3_column_bytes(prepared, column)));
-                    break;
-                }
-                default: // NULL and BLOB: absent from the row
-                    row.values_.emplace_back(SQLiteNull{});
-                    break;
-                }
-            }
-            visit(row);
+            visit(cursor);
         }
         if (result != SQLITE_DONE) {
             fail();
@@ -283,6 +274,25 @@ bool SQLiteStore::columnExists(const QString& table, const QString& column)
         }
     }
     return false;
+}
+
+bool SQLiteStore::sortsTextAsUtf8Bytes(const QString& table, const QString& column)
+{
+    return queue.sync([&] {
+        if (db == nullptr) {
+            throw DomainError::persistence(QStringLiteral("DB is closed"));
+        }
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(db, "main", table.toUtf8().constData(), column.toUtf8().constData(), nullptr,
+                                          &collation, nullptr, nullptr, nullptr)
+                != SQLITE_OK
+            || collation == nullptr || QByteArrayView(collation).compare("BINARY", Qt::CaseInsensitive) != 0) {
+            return false;
+        }
+        // BINARY compares the bytes of the database's own encoding, which UTF-16 orders otherwise.
+        const SQLiteRows encoding = query(QStringLiteral("PRAGMA main.encoding;"));
+        return !encoding.empty() && encoding.front().text(u"encoding") == QStringLiteral("UTF-8");
+    });
 }
 
 void SQLiteStore::migrateSchema()

@@ -8,6 +8,7 @@
 // Failures: DomainError::persistence, with SQLite's message unless stated otherwise. A failed
 // statement leaves the connection usable.
 
+#include "data/SQLiteCursor.h"
 #include "data/SQLiteValue.h"
 
 #include "platform/async/SerialQueue.h"
@@ -48,14 +49,17 @@ public:
     /// Runs one statement and returns its rows in SQLite's order. Throws "Failed to prepare query"
     /// when the text cannot be prepared, SQLite's message when a step fails (no partial result).
     SQLiteRows query(const QString& statement, const SQLiteParameters& parameters = {});
-    /// Like query(), but hands each row to `visit` as it is read instead of collecting them; the
-    /// row is valid only during the call. `visit` runs with the queue held: it must not call the
-    /// store. Throws like query(); rows visited before a failing step stay visited.
+    /// Like query(), but hands each row to `visit` as it is read, in place, instead of collecting
+    /// them; the cursor is valid only during the call. `visit` runs with the queue held: it must
+    /// not call the store. Throws like query(); rows visited before a failing step stay visited.
     void queryEach(const QString& statement, const SQLiteParameters& parameters,
-                   const std::function<void(const SQLiteRow&)>& visit);
+                   const std::function<void(const SQLiteCursor&)>& visit);
     /// Whether `table` has `column`, ignoring case. `table` is a name of our own schema, never
     /// outside input: anything but letters, digits and '_' throws.
     bool columnExists(const QString& table, const QString& column);
+    /// Whether "ORDER BY `column`" puts the texts of `table` in the order of their UTF-8 bytes: a
+    /// column of the BINARY collation in a UTF-8 database. False when there is no such column.
+    bool sortsTextAsUtf8Bytes(const QString& table, const QString& column);
     /// Brings tables written by earlier versions up to the current schema; run by the constructor.
     void migrateSchema();
 

@@ -46,8 +46,6 @@ public:
     const QStringList& columns() const { return *columns_; }
 
 private:
-    friend class SQLiteStore; // refills one row in place while streaming a result
-
     template <typename T>
     std::optional<T> as(QStringView column) const
     {

@@ -244,9 +244,6 @@ QString trimmedText(std::string_view utf8)
     return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
-constexpr std::size_t longestSharedText = 64;
-constexpr std::size_t mostSharedTexts = 4096;
-
 } // namespace
 
 // expat's C callbacks; an exception must never cross expat, so it stops the reader instead.
@@ -358,8 +355,8 @@ void XMLTVParser::reset()
     currentProgrammeStop = std::nullopt;
     programmeDepth = 0;
     gatheredText = QByteArray();
-    programmeChannels = {};
-    categories = {};
+    programmeChannels.clear();
+    categories.clear();
     lastTimeText.clear();
     lastTime = std::nullopt;
     handlerError = nullptr;
@@ -406,16 +403,9 @@ void XMLTVParser::appendGatheredText()
     QString* field = gatheringField();
     const std::string_view run(gatheredText.constData(), size_t(gatheredText.size()));
     QString text;
-    if (field == &currentCategory && field->isEmpty() && run.size() <= longestSharedText) {
+    if (field == &currentCategory && field->isEmpty()) {
         // Keyed by the run as expat gave it: the same bytes always trim to the same text.
-        if (const auto shared = categories.find(run); shared != categories.end()) {
-            text = shared->second;
-        } else {
-            text = trimmedText(run);
-            if (categories.size() < mostSharedTexts) {
-                categories.emplace(std::string(run), text);
-            }
-        }
+        text = categories.text(run, trimmedText);
     } else if (field) {
         text = trimmedText(run);
     }
@@ -504,15 +494,9 @@ void XMLTVParser::startProgramme(const char** attributes)
     }
     const std::string_view channelText = channel ? std::string_view(channel) : std::string_view();
     hasProgrammeChannel = !channelText.empty();
-    if (const auto shared = programmeChannels.find(channelText); shared != programmeChannels.end()) {
-        currentProgrammeChannel = shared->second;
-    } else {
-        currentProgrammeChannel = platform::trimmed(QString::fromUtf8(channelText.data(), qsizetype(channelText.size())),
-                                                    platform::TrimSet::whitespaces);
-        if (channelText.size() <= longestSharedText && programmeChannels.size() < mostSharedTexts) {
-            programmeChannels.emplace(std::string(channelText), currentProgrammeChannel);
-        }
-    }
+    currentProgrammeChannel = programmeChannels.text(channelText, [](std::string_view bytes) {
+        return platform::trimmed(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())), platform::TrimSet::whitespaces);
+    });
     currentProgrammeStart = time(start);
     currentProgrammeStop = time(stop);
     currentTitle = QString();

@@ -7,6 +7,7 @@
 // entity expansion (billion laughs) stays on.
 
 #include "core/EPGParsing.h"
+#include "platform/foundation/InternedTexts.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -18,8 +19,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <unordered_map>
 
 class XMLTVParser final : public EPGParsing {
 public:
@@ -43,13 +42,6 @@ public:
 
 private:
     enum class Element { other, displayName, url, title, desc, category };
-
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
-    };
-    /// Texts by the UTF-8 they were made from.
-    using SharedTexts = std::unordered_map<std::string, QString, TextHash, std::equal_to<>>;
 
     void reset();
     void startElement(const char* name, const char** attributes);
@@ -90,8 +82,8 @@ private:
     // gathered here as UTF-8 and trimmed once, when the element's text ends.
     QByteArray gatheredText;
     // One shared copy each of the channel ids and categories that thousands of programmes repeat.
-    SharedTexts programmeChannels;
-    SharedTexts categories;
+    platform::InternedTexts programmeChannels;
+    platform::InternedTexts categories;
     // A programme mostly starts when the one before it stopped: the last time read is kept.
     std::string lastTimeText;
     std::optional<QDateTime> lastTime;

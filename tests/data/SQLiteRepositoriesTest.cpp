@@ -1,6 +1,7 @@
 #include "data/SQLiteRepositories.h"
 
 #include "core/DomainError.h"
+#include "tests/data/RawDatabase.h"
 #include "platform/async/WaitForTask.h"
 #include "tests/support/TempDir.h"
 
@@ -409,4 +410,93 @@ TEST_F(Repositories, UnexpectedStoredValuesReadAsDefaults)
     ASSERT_EQ(channels.size(), 1);
     EXPECT_FALSE(channels[0].isFavourite);
     EXPECT_FALSE(channels[0].recentPlayDateTime.has_value());
+}
+
+namespace {
+
+/// The ids that `where` selects in the order of "ORDER BY Name", as SQLite itself sorts them.
+QList<qint64> idsSortedBySQLite(SQLiteStore& store, const QString& where, const SQLiteParameters& parameters = {})
+{
+    QList<qint64> ids;
+    for (const SQLiteRow& row : store.query(QStringLiteral("SELECT Id FROM Channels ") + where + QStringLiteral(" ORDER BY Name;"),
+                                            parameters)) {
+        ids.append(row.integer(u"Id").value_or(0));
+    }
+    return ids;
+}
+
+QList<qint64> idsOf(const QList<Channel>& channels)
+{
+    QList<qint64> ids;
+    for (const Channel& channel : channels) {
+        ids.append(channel.id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST_F(Repositories, ChannelListsComeInTheOrderOfTheirStatement)
+{
+    const qint64 a = addPlaylist(QStringLiteral("A"));
+    const qint64 b = addPlaylist(QStringLiteral("B"));
+    // Equal names, letter case, a name that begins another, and characters that UTF-16 orders
+    // otherwise than their UTF-8 bytes (U+FF5E against U+1F4FA).
+    const char* const names[] = {"b", "a", "B", "ab", "a", "", "ÿ", "\xEF\xBD\x9E", "\xF0\x9F\x93\xBA", "a\tb", "A", "b"};
+    QList<Channel> channels;
+    int n = 0;
+    for (const char* name : names) {
+        for (const qint64 playlist : {b, a}) {
+            channels.append(channel(QString::fromUtf8(name), n % 3 ? QStringLiteral("News") : QStringLiteral("Films"),
+                                    QStringLiteral("http://c/%1").arg(n), playlist, n % 2 == 0));
+            ++n;
+        }
+    }
+    waitForTask(repositories.insertChannels(channels));
+    // Rows whose ids are out of table order once deleted and inserted again.
+    store->execute(QStringLiteral("DELETE FROM Channels WHERE Id IN (2, 5);"));
+    waitForTask(repositories.insertChannels({channels[1], channels[4]}));
+
+    EXPECT_EQ(idsOf(waitForTask(repositories.fetchAllChannels())), idsSortedBySQLite(*store, QString()));
+    EXPECT_EQ(idsOf(waitForTask(repositories.fetchPlaylistChannels(a))),
+              idsSortedBySQLite(*store, QStringLiteral("WHERE ParentPlaylistId = ?"), {a}));
+    EXPECT_EQ(idsOf(waitForTask(repositories.fetchChannelsInGroup(b, QStringLiteral("News")))),
+              idsSortedBySQLite(*store, QStringLiteral("WHERE ParentPlaylistId = ? AND GroupName = 'News'"), {b}));
+    EXPECT_EQ(idsOf(waitForTask(repositories.fetchFavourites(std::nullopt))),
+              idsSortedBySQLite(*store, QStringLiteral("WHERE IsFavourite = 1")));
+    EXPECT_EQ(idsOf(waitForTask(repositories.fetchFavourites(QStringLiteral("Films")))),
+              idsSortedBySQLite(*store, QStringLiteral("WHERE IsFavourite = 1 AND GroupName = 'Films'")));
+}
+
+TEST(RepositoriesOfOtherPrograms, ChannelsOfANameThatIsNoTextOrSortsOtherwiseComeInSQLitesOrder)
+{
+    struct Case {
+        const char* label;
+        const char* schema;
+    };
+    const Case cases[] = {
+        {"a name column without letter case", "CREATE TABLE Channels (Id INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL "
+                                              "COLLATE NOCASE, GroupName TEXT NOT NULL, ImageUrl TEXT NOT NULL, StreamUrl TEXT "
+                                              "NOT NULL, IsFavourite INTEGER NOT NULL, RecentPlayDateTime DOUBLE NULL, "
+                                              "ParentPlaylistId INTEGER NOT NULL);"},
+        {"a name stored as bytes", ""},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const QString path = dir.file(QStringLiteral("Vexa.db3"));
+        if (*c.schema) {
+            rawExecute(path, c.schema);
+        }
+        auto store = std::make_shared<SQLiteStore>(path);
+        SQLiteRepositories repositories(store);
+        for (const char* name : {"b", "A", "a", "B", "10", "9"}) {
+            store->execute(QStringLiteral("INSERT INTO Channels (Name, GroupName, ImageUrl, StreamUrl, IsFavourite, "
+                                          "RecentPlayDateTime, ParentPlaylistId) VALUES (?, '', '', 'http://c', 0, NULL, 1);"),
+                           {QString::fromLatin1(name)});
+        }
+        if (!*c.schema) {
+            store->execute(QStringLiteral("UPDATE Channels SET Name = X'41' WHERE Name = '10';"));
+        }
+        EXPECT_EQ(idsOf(waitForTask(repositories.fetchAllChannels())), idsSortedBySQLite(*store, QString())) << c.label;
+    }
 }
