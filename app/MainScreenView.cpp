@@ -63,8 +63,9 @@ QString titleTable(int tag)
 
 } // namespace
 
-MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenState> state, QWidget* parent)
-    : QWidget(parent), deps(std::move(deps)), state(std::move(state))
+MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenState> state,
+                               platform::notifications::UserNotificationCenter* notificationCenter, QWidget* parent)
+    : QWidget(parent), deps(std::move(deps)), state(std::move(state)), notificationCenter_(notificationCenter)
 {
     setObjectName(QStringLiteral("mainScreen"));
     tabs_ = new TabView(this);
@@ -107,7 +108,8 @@ QWidget* MainScreenView::makeTab(int tag)
                                     [this](int tab) { selectTab(tab); });
     case 2:
         return new EPGView(new EPGViewModel(deps.repositories, deps.teleprogramService, deps.repositories,
-                                            deps.analyticsService));
+                                            deps.analyticsService),
+                           GuideReminderServices{notificationCenter_, nullptr});
     case 3:
         return new SettingsView(new SettingsViewModel(deps.preferences, deps.analyticsService));
     default:

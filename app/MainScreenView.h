@@ -17,6 +17,9 @@
 namespace platform {
 struct Notification;
 }
+namespace platform::notifications {
+class UserNotificationCenter;
+}
 namespace platform::ui {
 class DeferredSync;
 class TabView;
@@ -40,8 +43,11 @@ class MainScreenView : public QWidget {
 public:
     /// Builds the tabs at once. The receivers of "AdsBannerReady" and "openChannelFromNotification"
     /// live as long as this view; a tap held by the application delegate is taken and the launch
-    /// review flow starts when the view is first shown.
-    MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenState> state, QWidget* parent = nullptr);
+    /// review flow starts when the view is first shown. The guide's reminders go to
+    /// `notificationCenter` (none: the program's own).
+    MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenState> state,
+                   platform::notifications::UserNotificationCenter* notificationCenter = nullptr,
+                   QWidget* parent = nullptr);
 
     /// Selects a tab as a click on its button does (the change is reported); out-of-range tags are ignored.
     void selectTab(int tag);
@@ -72,6 +78,7 @@ private:
 
     AppDependencies deps;
     std::shared_ptr<MainScreenState> state;
+    platform::notifications::UserNotificationCenter* notificationCenter_;
     bool adsBannerReady = false;
     std::optional<PendingNotificationChannel> channelFromNotification;
 

@@ -77,6 +77,7 @@ SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::Use
     : QWidget(parent),
       appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter, this)),
       makeDependencies_(std::move(makeDependencies)),
+      notificationCenter_(notificationCenter),
       environment_(new Environment(this))
 {
     setObjectName(QStringLiteral("rootView"));
@@ -255,7 +256,7 @@ QWidget* SeltaroHostApp::makeBranch(Branch branch)
     case Branch::welcome:
         return new WelcomeFlowView(deps->analyticsService, [this] { completeOnboarding(); });
     case Branch::main:
-        mainScreen_ = new MainScreenView(*deps, mainScreenState);
+        mainScreen_ = new MainScreenView(*deps, mainScreenState, notificationCenter_);
         return mainScreen_;
     }
     return new QWidget;

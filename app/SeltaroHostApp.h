@@ -37,7 +37,8 @@ public:
     /// The smallest window at which every screen stays usable, in every language.
     static constexpr QSize minimumWindowSize{360, 560};
 
-    /// Taps on the notifications of `notificationCenter` open their channel (none: no taps).
+    /// Taps on the notifications of `notificationCenter` open their channel (none: no taps); the
+    /// guide's reminders go to it (none: the program's own).
     SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults, QWidget* parent = nullptr,
                    platform::notifications::UserNotificationCenter* notificationCenter = nullptr);
     ~SeltaroHostApp() override;
@@ -81,6 +82,7 @@ private:
     int localeRevision = 0;
 
     DependencyBuilder makeDependencies_;
+    platform::notifications::UserNotificationCenter* notificationCenter_;
     platform::ui::Environment* environment_;
     platform::ui::DeferredSync* sync_;
     std::optional<Branch> shownBranch_;

@@ -4,6 +4,7 @@
 #include "guide/EPGView.h"
 #include "guide/EPGViewModel.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/CentredLabel.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
@@ -83,40 +84,13 @@ private:
     QLabel* subtitle_;
 };
 
-QVBoxLayout* column(QWidget* parent, int spacing, QMargins margins)
-{
-    auto* layout = new QVBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
-}
-
-QLabel* secondaryLabel(const char* name, const QFont& font)
-{
-    auto* label = new QLabel;
-    label->setObjectName(QString::fromLatin1(name));
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setForeground(label, Theme::secondaryText());
-    return label;
-}
-
-/// Shows `text` unless the field already holds it, so the caret stays where the user left it.
-void showText(CaptionedField* field, const QString& text)
-{
-    if (field->field()->text() != text) {
-        field->field()->setText(text);
-    }
-}
-
 } // namespace
 
 EPGAddSourceSheetView::EPGAddSourceSheetView(EPGView* view, QWidget* parent)
     : QWidget(parent), view(view), texts_(new LocalizedTexts(this))
 {
     setObjectName(QStringLiteral("epgAddSheet"));
-    QVBoxLayout* layout = column(this, 16, {0, 14, 0, 14});
+    QVBoxLayout* layout = PlaylistSheetLook::makeColumn(this, 16, {0, 14, 0, 14});
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("epgAddTitle"));
     title_->setFont(Theme::font(TextStyle::title3, QFont::DemiBold));
@@ -127,7 +101,7 @@ EPGAddSourceSheetView::EPGAddSourceSheetView(EPGView* view, QWidget* parent)
 
     pages_ = new QStackedWidget;
     auto* choice = new QWidget;
-    QVBoxLayout* choiceLayout = column(choice, 16, {16, 0, 16, 0});
+    QVBoxLayout* choiceLayout = PlaylistSheetLook::makeColumn(choice, 16, {16, 0, 16, 0});
     auto* rows = new QVBoxLayout;
     rows->setSpacing(10);
     byCountry_ = new ChoiceRow(QStringLiteral("epgAddByCountry"), QStringLiteral("globe"));
@@ -141,7 +115,7 @@ EPGAddSourceSheetView::EPGAddSourceSheetView(EPGView* view, QWidget* parent)
     pages_->addWidget(choice);
 
     auto* form = new QWidget;
-    QVBoxLayout* formLayout = column(form, 16, {16, 0, 16, 0});
+    QVBoxLayout* formLayout = PlaylistSheetLook::makeColumn(form, 16, {16, 0, 16, 0});
     auto* fields = new QVBoxLayout;
     fields->setSpacing(12);
     name_ = PlaylistSheetLook::makeField(QStringLiteral("epgSourceNameField"), TextContent::plain);
@@ -156,12 +130,13 @@ EPGAddSourceSheetView::EPGAddSourceSheetView(EPGView* view, QWidget* parent)
     pages_->addWidget(form);
 
     auto* busyPage = new QWidget;
-    QVBoxLayout* busyLayout = column(busyPage, 14, {16, 0, 16, 0});
+    QVBoxLayout* busyLayout = PlaylistSheetLook::makeColumn(busyPage, 14, {16, 0, 16, 0});
     busyPage->setMinimumHeight(150);
     busy_ = new ProgressView;
     busy_->setObjectName(QStringLiteral("epgAddBusy"));
-    size_ = secondaryLabel("epgAddSize", Theme::monospacedDigitFont(TextStyle::caption));
-    status_ = secondaryLabel("epgAddStatus", Theme::font(TextStyle::subheadline));
+    size_ = makeCentredLabel(Theme::monospacedDigitFont(TextStyle::caption), Theme::secondaryText(),
+                             QStringLiteral("epgAddSize"));
+    status_ = makeCentredLabel(Theme::font(TextStyle::subheadline), Theme::secondaryText(), QStringLiteral("epgAddStatus"));
     busyLayout->addStretch(1);
     busyLayout->addWidget(busy_);
     busyLayout->addWidget(size_);
@@ -235,8 +210,8 @@ void EPGAddSourceSheetView::sync()
     name_->field()->setPlaceholderText(text("epg.form.source_name"));
     url_->setCaption(text("common.url_label", "Localizable"));
     url_->field()->setPlaceholderText(text("epg.form.url"));
-    showText(name_, view->name);
-    showText(url_, view->link);
+    PlaylistSheetLook::showText(name_, view->name);
+    PlaylistSheetLook::showText(url_, view->link);
     add_->setEnabled(view->canAdd());
 
     const EPGViewModel* model = view->viewModel();
@@ -245,14 +220,17 @@ void EPGAddSourceSheetView::sync()
     } else {
         pages_->setCurrentIndex(view->addEPGMode == EPGView::AddEPGMode::manual ? 1 : 0);
     }
-    busy_->setFraction(model->downloadProgress());
-    const std::optional<qint64> bytes = model->downloadedBytes();
-    const bool spinner = !model->downloadProgress();
-    size_->setVisible(spinner && !model->isProcessing() && bytes.has_value());
+    showBusy(model->downloadProgress(), model->isProcessing(), model->downloadedBytes());
+}
+
+void EPGAddSourceSheetView::showBusy(std::optional<double> fraction, bool isProcessing, std::optional<qint64> bytes)
+{
+    busy_->setFraction(fraction);
+    size_->setVisible(!fraction && !isProcessing && bytes.has_value());
     size_->setText(bytes ? sizeText(*bytes) : QString());
-    if (model->downloadProgress()) {
+    if (fraction) {
         status_->setText(text("epg.importing"));
-    } else if (model->isProcessing()) {
+    } else if (isProcessing) {
         status_->setText(text("epg.processing"));
     } else {
         status_->setText(text("epg.loading"));

@@ -30,6 +30,9 @@ public:
     static QString sizeText(qint64 bytes);
 
     void sync();
+    /// The busy view for a download at `fraction` (bar and percentage), else for the guide being
+    /// read, else for `bytes` received of an unknown size (a spinner and the size, when known).
+    void showBusy(std::optional<double> fraction, bool isProcessing, std::optional<qint64> bytes);
 
 private:
     QString text(const char* key, const char* table = "EPG") const;

@@ -4,8 +4,10 @@
 #include "guide/EPGDetailsView.h"
 #include "guide/EPGViewModel.h"
 #include "guide/GuideProgramIndex.h"
+#include "guide/ShortTimeFormatter.h"
 #include "platform/async/Background.h"
 #include "platform/foundation/WallClock.h"
+#include "platform/ui/CentredLabel.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/LocalizedTexts.h"
@@ -70,7 +72,7 @@ protected:
         int y = area.top() + std::max(0, (area.height() - total) / 2);
         paintText(painter, QRect(area.left(), y, area.width(), nameHeight), row->channel.displayName, nameLook());
         y += nameHeight + spacing;
-        const QString time = texts_->locale().toString(row->current->start.toLocalTime().time(), QLocale::ShortFormat);
+        const QString time = times_.text(row->current->start, texts_->locale());
         const QString line = texts_->format(QStringLiteral("%@ · %@"), QString(), {time, row->current->title});
         paintText(painter, QRect(area.left(), y, area.width(), programHeight), line, programLook());
         y += programHeight + spacing + 2;
@@ -84,17 +86,8 @@ private:
 
     LocalizedTexts* texts_;
     const QDateTime* now_;
+    ShortTimeFormatter times_;
 };
-
-QLabel* centredLabel(const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setForeground(label, color);
-    return label;
-}
 
 } // namespace
 
@@ -152,7 +145,7 @@ void EPGChannelsView::build()
     auto* triangle = new SymbolImage(QStringLiteral("exclamationmark.triangle"), Theme::pixelSize(TextStyle::largeTitle));
     triangle->setColor(Theme::secondaryText());
     failureLayout->addWidget(triangle, 0, Qt::AlignHCenter);
-    p.failure = centredLabel(Theme::font(TextStyle::body), Theme::secondaryText());
+    p.failure = makeCentredLabel(Theme::font(TextStyle::body), Theme::secondaryText());
     failureLayout->addWidget(p.failure);
     failureLayout->addStretch(1);
     p.faces->addWidget(failurePage);
@@ -210,8 +203,10 @@ QCoro::Task<void> EPGChannelsView::load()
     std::shared_ptr<const GuideProgramIndex> index;
     if (result) {
         auto guide = std::make_shared<const TvProgram>(std::move(*result));
-        index = co_await platform::runInBackground(
-            [guide, now = now_] { return std::make_shared<const GuideProgramIndex>(guide, now); });
+        // Named: GCC 12 destroys a capturing lambda temporary inside a co_await expression twice,
+        // which let go of the guide under the index.
+        auto build = [guide, now = now_] { return std::make_shared<const GuideProgramIndex>(guide, now); };
+        index = co_await platform::runInBackground(std::move(build));
         if (!self || generation != loadGeneration_) {
             co_return;
         }

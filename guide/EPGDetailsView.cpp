@@ -5,10 +5,12 @@
 #include "guide/EPGViewModel.h"
 #include "guide/GuideProgramIndex.h"
 #include "guide/ProgramReminders.h"
+#include "guide/ShortTimeFormatter.h"
 #include "platform/async/Timer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/WallClock.h"
 #include "platform/ui/ActionMenu.h"
+#include "platform/ui/CentredLabel.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/ListView.h"
@@ -105,9 +107,8 @@ protected:
             area.setRight(bell.left() - 12);
         }
         const QLocale locale = texts_->locale();
-        const QString times = locale.toString(row->program.start.toLocalTime().time(), QLocale::ShortFormat) + QStringLiteral(" ")
-                              + texts_->text(QStringLiteral("-")) + QStringLiteral(" ")
-                              + locale.toString(row->program.stop.toLocalTime().time(), QLocale::ShortFormat);
+        const QString times = times_.text(row->program.start, locale) + QStringLiteral(" ") + texts_->text(QStringLiteral("-"))
+                              + QStringLiteral(" ") + times_.text(row->program.stop, locale);
         int y = area.top();
         y += paintText(painter, QRect(area.left(), y, area.width(), lineHeight(timeLook())), times, timeLook()) + 4;
         const int titleHeight = wrappedHeight(row->program.title, titleLook(), area.width());
@@ -132,17 +133,8 @@ private:
     static TextLook descriptionLook() { return TextLook{TextStyle::subheadline, std::nullopt, Theme::secondaryText(), 3}; }
 
     LocalizedTexts* texts_;
+    ShortTimeFormatter times_;
 };
-
-QLabel* centredLabel(const QFont& font, const QColor& color)
-{
-    auto* label = new QLabel;
-    label->setFont(font);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    setForeground(label, color);
-    return label;
-}
 
 } // namespace
 
@@ -158,8 +150,8 @@ NoProgramsPlaceholder::NoProgramsPlaceholder(int spacing, QWidget* parent)
     auto* symbol = new SymbolImage(QStringLiteral("tv.slash"), Theme::pixelSize(TextStyle::largeTitle));
     symbol->setColor(Theme::secondaryText());
     layout->addWidget(symbol, 0, Qt::AlignHCenter);
-    title_ = centredLabel(Theme::font(TextStyle::headline), Theme::primaryText());
-    message_ = centredLabel(Theme::font(TextStyle::subheadline), Theme::secondaryText());
+    title_ = makeCentredLabel(Theme::font(TextStyle::headline), Theme::primaryText());
+    message_ = makeCentredLabel(Theme::font(TextStyle::subheadline), Theme::secondaryText());
     layout->addWidget(title_);
     layout->addWidget(message_);
     layout->addStretch(1);

@@ -4,21 +4,17 @@
 // dismissal while the run works. Main thread only; follows the view model's epgRefreshSheetState.
 
 #include "core/RefreshStates.h"
+#include "platform/ui/RefreshSheetContent.h"
 
 #include <QLocale>
-#include <QWidget>
 
 class EPGViewModel;
-class QLabel;
-class QStackedWidget;
 
 namespace platform::ui {
-class Button;
 class LocalizedTexts;
-class ProgressBar;
 } // namespace platform::ui
 
-class EPGRefreshSheetView : public QWidget {
+class EPGRefreshSheetView : public platform::ui::RefreshSheetContent {
 public:
     explicit EPGRefreshSheetView(EPGViewModel* viewModel, QWidget* parent = nullptr);
 
@@ -35,12 +31,4 @@ public:
 private:
     EPGViewModel* viewModel;
     platform::ui::LocalizedTexts* texts_;
-    QStackedWidget* pages_;
-    QLabel* workingTitle_;
-    platform::ui::ProgressBar* bar_;
-    QLabel* progress_;
-    QLabel* channels_;
-    QLabel* doneTitle_;
-    QLabel* summary_;
-    platform::ui::Button* close_;
 };

@@ -12,6 +12,7 @@
 #include "platform/foundation/Redaction.h"
 #include "platform/foundation/TextTrimming.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/CentredLabel.h"
 #include "platform/ui/ConfirmationDialog.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/ListView.h"
@@ -89,12 +90,8 @@ protected:
 private:
     static QLabel* label(const QFont& font, const QColor& color)
     {
-        auto* label = new QLabel;
-        label->setFont(font);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
+        QLabel* label = makeCentredLabel(font, color);
         label->setContentsMargins(20, 0, 20, 0);
-        setForeground(label, color);
         return label;
     }
     QLabel* title_;
@@ -454,7 +451,10 @@ QCoro::Task<void> EPGView::submitNewSource()
     QPointer<EPGView> self(this);
     isAdding = true;
     invalidate();
-    const bool added = co_await viewModel_->addSource(platform::trimmed(name), platform::trimmed(link));
+    // Named: GCC 12 destroys the temporaries of a co_await expression twice.
+    QString trimmedName = platform::trimmed(name);
+    QString trimmedLink = platform::trimmed(link);
+    const bool added = co_await viewModel_->addSource(std::move(trimmedName), std::move(trimmedLink));
     if (!self) {
         co_return;
     }

@@ -4,22 +4,17 @@
 // Main thread only; follows the view model's playlistRefreshSheetState.
 
 #include "core/RefreshStates.h"
+#include "platform/ui/RefreshSheetContent.h"
 
 #include <QLocale>
-#include <QWidget>
 
 class PlaylistViewModel;
-class QLabel;
-class QStackedWidget;
 
 namespace platform::ui {
-class Button;
 class LocalizedTexts;
-class ProgressBar;
-class SymbolImage;
 } // namespace platform::ui
 
-class PlaylistRefreshSheetView : public QWidget {
+class PlaylistRefreshSheetView : public platform::ui::RefreshSheetContent {
 public:
     explicit PlaylistRefreshSheetView(PlaylistViewModel* viewModel, QWidget* parent = nullptr);
 
@@ -38,13 +33,4 @@ protected:
 private:
     PlaylistViewModel* viewModel;
     platform::ui::LocalizedTexts* texts_;
-    QStackedWidget* pages_;
-    QLabel* workingTitle_;
-    platform::ui::ProgressBar* bar_;
-    QLabel* progress_;
-    QLabel* newChannels_;
-    platform::ui::SymbolImage* checkmark_;
-    QLabel* doneTitle_;
-    QLabel* summary_;
-    platform::ui::Button* close_;
 };

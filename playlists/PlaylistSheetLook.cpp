@@ -59,6 +59,21 @@ CaptionedField* makeField(const QString& objectName, TextContent content)
     return captioned;
 }
 
+void showText(CaptionedField* field, const QString& text)
+{
+    if (field->field()->text() != text) {
+        field->field()->setText(text);
+    }
+}
+
+QVBoxLayout* makeColumn(QWidget* parent, int spacing, QMargins margins)
+{
+    auto* layout = new QVBoxLayout(parent);
+    layout->setSpacing(spacing);
+    layout->setContentsMargins(margins);
+    return layout;
+}
+
 Button* makeCloseButton(const QString& objectName)
 {
     Button* button = makeRowButton(objectName, ButtonStyle::bordered);

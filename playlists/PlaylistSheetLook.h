@@ -1,13 +1,17 @@
 #pragma once
-// The look shared by the sheets of the playlists tab: a header of a title over a subtitle, labelled
-// form fields, and a row of a Close button beside a confirming one. Main thread only.
+// The look shared by the sheets of the playlists tab, which the guide's sheets wear too: a header of
+// a title over a subtitle, labelled form fields, and a row of a Close button beside a confirming one.
+// Main thread only.
 
 #include "platform/ui/Form.h"
 
 #include <QString>
 
+#include <QMargins>
+
 class QBoxLayout;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 namespace platform::ui {
@@ -22,6 +26,11 @@ QWidget* makeHeader(const QString& name, QLabel** title, QLabel** subtitle);
 
 /// A field of the sheets' look under its caption; `accessibleName` names the field.
 platform::ui::CaptionedField* makeField(const QString& objectName, platform::ui::TextContent content);
+/// Shows `text` in the field unless it already holds it, so the caret stays where the user left it.
+void showText(platform::ui::CaptionedField* field, const QString& text);
+
+/// The vertical layout of a sheet or of one of its pages.
+QVBoxLayout* makeColumn(QWidget* parent, int spacing, QMargins margins);
 
 /// Close: bordered, headline font, full width and 44 high, tinted with the accent in the dark
 /// scheme and with the label colour in the light one.

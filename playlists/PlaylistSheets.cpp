@@ -17,9 +17,11 @@
 
 using namespace platform::ui;
 using PlaylistSheetLook::makeButtonRow;
+using PlaylistSheetLook::makeColumn;
 using PlaylistSheetLook::makeCloseButton;
 using PlaylistSheetLook::makeConfirmButton;
 using PlaylistSheetLook::makeField;
+using PlaylistSheetLook::showText;
 
 namespace {
 
@@ -28,27 +30,11 @@ bool isBlank(const QString& text)
     return platform::trimmedView(text).isEmpty();
 }
 
-/// Shows `text` unless the field already holds it, so the caret stays where the user left it.
-void showText(CaptionedField* field, const QString& text)
-{
-    if (field->field()->text() != text) {
-        field->field()->setText(text);
-    }
-}
-
 /// Calls `edited` with every change the user types.
 template <typename Edited>
 void onEdit(CaptionedField* field, QWidget* context, Edited edited)
 {
     QObject::connect(field->field(), &QLineEdit::textEdited, context, edited);
-}
-
-QVBoxLayout* column(QWidget* parent, int spacing, QMargins margins)
-{
-    auto* layout = new QVBoxLayout(parent);
-    layout->setSpacing(spacing);
-    layout->setContentsMargins(margins);
-    return layout;
 }
 
 /// Shows one page; the stack then asks only for that page's size, so a fitted sheet follows it.
@@ -85,12 +71,12 @@ QString PlaylistSheetContent::text(const char* key, const char* table) const
 AddPlaylistSheet::AddPlaylistSheet(PlaylistView* view) : PlaylistSheetContent(view)
 {
     setObjectName(QStringLiteral("addPlaylistSheet"));
-    QVBoxLayout* layout = column(this, 16, {0, 14, 0, 14});
+    QVBoxLayout* layout = makeColumn(this, 16, {0, 14, 0, 14});
     layout->addWidget(PlaylistSheetLook::makeHeader(QStringLiteral("addPlaylist"), &title_, &subtitle_));
 
     pages_ = new QStackedWidget;
     auto* form = new QWidget;
-    QVBoxLayout* formLayout = column(form, 12, {16, 0, 16, 0});
+    QVBoxLayout* formLayout = makeColumn(form, 12, {16, 0, 16, 0});
     name_ = makeField(QStringLiteral("playlistNameField"), TextContent::plain);
     url_ = makeField(QStringLiteral("playlistURLField"), TextContent::url);
     formLayout->addWidget(name_);
@@ -103,7 +89,7 @@ AddPlaylistSheet::AddPlaylistSheet(PlaylistView* view) : PlaylistSheetContent(vi
     pages_->addWidget(form);
 
     auto* busyPage = new QWidget;
-    QVBoxLayout* busyLayout = column(busyPage, 0, {16, 0, 16, 0});
+    QVBoxLayout* busyLayout = makeColumn(busyPage, 0, {16, 0, 16, 0});
     busy_ = makeBusyView(QStringLiteral("addPlaylistBusy"), 170);
     busy_->setSpacing(14);
     busyLayout->addWidget(busy_);
@@ -158,7 +144,7 @@ void AddPlaylistSheet::sync()
 DirectWatchSheet::DirectWatchSheet(PlaylistView* view) : PlaylistSheetContent(view)
 {
     setObjectName(QStringLiteral("directWatchSheet"));
-    QVBoxLayout* layout = column(this, 12, {16, 16, 16, 16});
+    QVBoxLayout* layout = makeColumn(this, 12, {16, 16, 16, 16});
     title_ = new QLabel;
     title_->setObjectName(QStringLiteral("directWatch.title"));
     title_->setFont(Theme::font(TextStyle::headline));
@@ -212,12 +198,12 @@ void DirectWatchSheet::sync()
 AddFromFileSheet::AddFromFileSheet(PlaylistView* view) : PlaylistSheetContent(view)
 {
     setObjectName(QStringLiteral("addFromFileSheet"));
-    QVBoxLayout* layout = column(this, 16, {0, 14, 0, 14});
+    QVBoxLayout* layout = makeColumn(this, 16, {0, 14, 0, 14});
     layout->addWidget(PlaylistSheetLook::makeHeader(QStringLiteral("addFromFile"), &title_, &subtitle_));
 
     pages_ = new QStackedWidget;
     auto* form = new QWidget;
-    QVBoxLayout* formLayout = column(form, 16, {16, 0, 16, 0});
+    QVBoxLayout* formLayout = makeColumn(form, 16, {16, 0, 16, 0});
     name_ = makeField(QStringLiteral("fileImportNameField"), TextContent::plain);
     formLayout->addWidget(name_);
     close_ = makeCloseButton(QStringLiteral("addFromFileClose"));
@@ -227,7 +213,7 @@ AddFromFileSheet::AddFromFileSheet(PlaylistView* view) : PlaylistSheetContent(vi
     pages_->addWidget(form);
 
     auto* busyPage = new QWidget;
-    QVBoxLayout* busyLayout = column(busyPage, 0, {16, 0, 16, 0});
+    QVBoxLayout* busyLayout = makeColumn(busyPage, 0, {16, 0, 16, 0});
     busy_ = makeBusyView(QStringLiteral("addFromFileBusy"), 130);
     busy_->setSpacing(10);
     busyLayout->addWidget(busy_);
@@ -277,12 +263,12 @@ XtreamFormSheet::XtreamFormSheet(PlaylistView* view) : PlaylistSheetContent(view
 {
     setObjectName(QStringLiteral("xtreamFormSheet"));
     XtreamSignInForm* form = view->xtreamForm();
-    QVBoxLayout* layout = column(this, 14, {0, 14, 0, 14});
+    QVBoxLayout* layout = makeColumn(this, 14, {0, 14, 0, 14});
     layout->addWidget(PlaylistSheetLook::makeHeader(QStringLiteral("xtreamForm"), &title_, &subtitle_));
 
     pages_ = new QStackedWidget;
     auto* fields = new QWidget;
-    QVBoxLayout* fieldsLayout = column(fields, 10, {16, 0, 16, 0});
+    QVBoxLayout* fieldsLayout = makeColumn(fields, 10, {16, 0, 16, 0});
     name_ = makeField(QStringLiteral("xtreamNameField"), TextContent::plain);
     host_ = makeField(QStringLiteral("xtreamHostField"), TextContent::url);
     port_ = makeField(QStringLiteral("xtreamPortField"), TextContent::plain);
@@ -300,7 +286,7 @@ XtreamFormSheet::XtreamFormSheet(PlaylistView* view) : PlaylistSheetContent(view
     pages_->addWidget(fields);
 
     auto* busyPage = new QWidget;
-    QVBoxLayout* busyLayout = column(busyPage, 0, {16, 0, 16, 0});
+    QVBoxLayout* busyLayout = makeColumn(busyPage, 0, {16, 0, 16, 0});
     busy_ = makeBusyView(QStringLiteral("xtreamBusy"), 120);
     busy_->setSpacing(10);
     busyLayout->addWidget(busy_);

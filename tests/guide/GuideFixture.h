@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,35 @@ inline QByteArray guideXml(int channels)
                     .arg(start, stop)
                     .arg(i)
                     .toUtf8();
+    }
+    return text + "</tv>\n";
+}
+
+/// An XMLTV guide of the named channels "c<i>", each with one programme around `now` (on air),
+/// one that ended an hour before it and one that starts half an hour after it.
+inline QByteArray guideOf(const QStringList& names, const QDateTime& now)
+{
+    const auto at = [](const QDateTime& moment) { return moment.toUTC().toString(QStringLiteral("yyyyMMddHHmmss +0000")); };
+    QByteArray text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv>\n";
+    for (int i = 0; i < names.size(); ++i) {
+        text += QStringLiteral("<channel id=\"c%1\"><display-name>%2</display-name><url>https://tv.example/%1.m3u8</url></channel>\n")
+                    .arg(i)
+                    .arg(names.at(i).toHtmlEscaped())
+                    .toUtf8();
+    }
+    for (int i = 0; i < names.size(); ++i) {
+        const QList<std::tuple<QDateTime, QDateTime, QString>> programmes = {
+            {now.addSecs(-7200), now.addSecs(-3600), QStringLiteral("Earlier %1").arg(i)},
+            {now.addSecs(-600), now.addSecs(1200), QStringLiteral("Now on %1").arg(i)},
+            {now.addSecs(1800), now.addSecs(3600), QStringLiteral("Coming %1").arg(i)},
+        };
+        for (const auto& [start, stop, title] : programmes) {
+            text += QStringLiteral("<programme start=\"%1\" stop=\"%2\" channel=\"c%3\"><title>%4</title></programme>\n")
+                        .arg(at(start), at(stop))
+                        .arg(i)
+                        .arg(title)
+                        .toUtf8();
+        }
     }
     return text + "</tv>\n";
 }

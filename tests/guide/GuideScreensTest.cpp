@@ -7,6 +7,7 @@
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/ManualWallClock.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/TestNotificationCenter.h"
 
 #include "app/AppDelegate.h"
 #include "guide/EPGAddSourceSheetView.h"
@@ -80,17 +81,23 @@ QDateTime localAt(const QDate& day, int hour, int minute)
     return QDateTime(day, QTime(hour, minute), Qt::LocalTime);
 }
 
+/// Types `typed` into `field` in place of what it holds, key by key as a user does.
+void type(QLineEdit* field, const QString& typed)
+{
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, typed);
+}
+
+
 
 class GuideScreensTest : public GuideFixture {
 protected:
     GuideScreensTest()
     {
         Device::setFixedIdiom(Idiom::phone);
-        UserNotificationCenter::Settings settings;
-        settings.storageFile = home.file(QStringLiteral("UserNotifications.json"));
-        settings.applicationName = QStringLiteral("vexa");
-        settings.serviceTimeout = 500ms;
-        center = std::make_unique<UserNotificationCenter>(settings, bus.connect(), wallClock);
+        center = makeTestNotificationCenter(home, bus, wallClock);
         center->start();
         screen.environment->setClock(&clock);
     }
@@ -130,6 +137,23 @@ protected:
         ASSERT_NE(button, nullptr) << title.toStdString();
         button->click();
         settle();
+    }
+    QLabel* label(const char* name) { return screen.find<QLabel>(QString::fromLatin1(name)); }
+    /// Opens the source at `row` and waits for its guide's first load.
+    EPGChannelsView* openGuide(int row)
+    {
+        emit sourceList()->rowActivated(row);
+        settle();
+        EPGChannelsView* channels = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            channels = screen.find<EPGChannelsView>(QStringLiteral("epgChannelsView"));
+            return channels != nullptr && !channels->isLoading();
+        }));
+        if (channels) {
+            channels->flush();
+        }
+        ScreenWindow::settle();
+        return channels;
     }
     EPGAddSourceSheetView* addSheet()
     {
@@ -354,3 +378,310 @@ TEST(DetailsListsTest, TodayOnlyPastDescendingDaysAscending)
     EXPECT_EQ(EPGDetailsView::dayTitle(today.addDays(2), today, english), english.toString(today.addDays(2), QLocale::LongFormat));
 }
 
+
+TEST_F(GuideScreensTest, AddFormWantsBothTextsAndSendsThemTrimmedWhileTheFieldsKeepTheirSpaces)
+{
+    serve("/typed.xml", {200, guideXml(4), 700ms});
+    showTab();
+    view->presentAddSheet();
+    settle();
+    ASSERT_NE(addSheet(), nullptr);
+    EXPECT_EQ(presented("epgAddSheetPresentation")->height(), 290);
+    screen.find<QAbstractButton>(QStringLiteral("epgAddManual"))->click();
+    settle();
+    EXPECT_EQ(presented("epgAddSheetPresentation")->height(), 390);
+    auto* nameField = screen.find<QLineEdit>(QStringLiteral("epgSourceNameField"));
+    auto* urlField = screen.find<QLineEdit>(QStringLiteral("epgSourceURLField"));
+    auto* add = screen.find<QAbstractButton>(QStringLiteral("epgAddSubmit"));
+    ASSERT_TRUE(nameField && urlField && add);
+    ASSERT_TRUE(nameField->isVisible());
+    EXPECT_FALSE(add->isEnabled());
+
+    const QString address = url("/typed.xml");
+    struct Case {
+        QString name;
+        QString link;
+        bool enabled;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("   "), address, false},
+        {QStringLiteral("My Guide"), QString(), false},
+        {QStringLiteral("My Guide"), QStringLiteral("    "), false},
+        {QStringLiteral("  My Guide  "), QStringLiteral("  ") + address + QStringLiteral("  "), true},
+    };
+    for (const Case& c : cases) {
+        type(nameField, c.name);
+        type(urlField, c.link);
+        settle();
+        EXPECT_EQ(view->name, c.name);
+        EXPECT_EQ(view->link, c.link);
+        EXPECT_EQ(nameField->text(), c.name) << "what was typed stays as typed";
+        EXPECT_EQ(add->isEnabled(), c.enabled) << c.name.toStdString() << " / " << c.link.toStdString();
+    }
+
+    add->click();
+    settle();
+    EXPECT_TRUE(view->isAdding);
+    EXPECT_TRUE(screen.find<QWidget>(QStringLiteral("epgAddBusy"))->isVisible());
+    EXPECT_EQ(presented("epgAddSheetPresentation")->height(), 260);
+    EXPECT_EQ(view->name, QStringLiteral("  My Guide  ")) << "the fields keep their spaces";
+    ASSERT_TRUE(waitFor([this] { return !view->isAdding; }));
+    settle();
+    const QList<TeleProgramSource> stored = storedSources();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.at(0).name, QStringLiteral("My Guide"));
+    EXPECT_EQ(stored.at(0).link, address);
+    EXPECT_EQ(addSheet(), nullptr) << "a good add closes the sheet";
+
+    // Opened again: the choice page, and an empty form behind it.
+    view->presentAddSheet();
+    settle();
+    EXPECT_EQ(view->addEPGMode, EPGView::AddEPGMode::choice);
+    screen.find<QAbstractButton>(QStringLiteral("epgAddManual"))->click();
+    settle();
+    EXPECT_TRUE(screen.find<QLineEdit>(QStringLiteral("epgSourceNameField"))->text().isEmpty());
+    EXPECT_TRUE(screen.find<QLineEdit>(QStringLiteral("epgSourceURLField"))->text().isEmpty());
+}
+
+TEST_F(GuideScreensTest, BusyViewShowsTheShareTheSizeOrTheReading)
+{
+    showTab();
+    view->presentAddSheet();
+    view->isAdding = true; // the busy page, whatever the view model says below
+    settle();
+    EPGAddSourceSheetView* sheet = addSheet();
+    ASSERT_NE(sheet, nullptr);
+    auto* busy = screen.find<ProgressView>(QStringLiteral("epgAddBusy"));
+    ASSERT_TRUE(busy->isVisible());
+    QLabel* size = label("epgAddSize");
+    QLabel* status = label("epgAddStatus");
+
+    sheet->showBusy(0.256, false, std::nullopt);
+    EXPECT_EQ(busy->percentageText(), QStringLiteral("25%"));
+    EXPECT_FALSE(size->isVisible());
+    EXPECT_EQ(status->text(), text("epg.importing"));
+    sheet->showBusy(0.999, false, std::nullopt);
+    EXPECT_EQ(busy->percentageText(), QStringLiteral("99%"));
+
+    sheet->showBusy(std::nullopt, false, 1572864);
+    EXPECT_FALSE(busy->fraction().has_value()) << "a spinner while the size is unknown";
+    EXPECT_TRUE(size->isVisible());
+    EXPECT_EQ(size->text(), QStringLiteral("1.5 MB"));
+    EXPECT_EQ(status->text(), text("epg.loading"));
+    sheet->showBusy(std::nullopt, false, 0);
+    EXPECT_EQ(size->text(), QStringLiteral("0.0 MB"));
+    sheet->showBusy(std::nullopt, false, std::nullopt);
+    EXPECT_FALSE(size->isVisible());
+    EXPECT_EQ(status->text(), text("epg.loading"));
+
+    sheet->showBusy(std::nullopt, true, 2048);
+    EXPECT_FALSE(busy->fraction().has_value()) << "reading shows a spinner, never a bar";
+    EXPECT_FALSE(size->isVisible());
+    EXPECT_EQ(status->text(), text("epg.processing"));
+    view->isAdding = false;
+    settle();
+}
+
+TEST_F(GuideScreensTest, GermanyFromThePickerIsAddedAtOnceAndItsFailureShowsAboveTheSheet)
+{
+    showTab();
+    view->presentAddSheet();
+    settle();
+    screen.find<QAbstractButton>(QStringLiteral("epgAddByCountry"))->click();
+    settle();
+    ASSERT_NE(presented("epgCountrySheetPresentation"), nullptr);
+    auto* search = screen.find<SearchField>(QStringLiteral("epgCountrySearch"));
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("germ"));
+    ScreenWindow::settle();
+    auto* list = screen.find<ListView>(QStringLiteral("epgCountryList"));
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    emit list->rowActivated(0);
+    EXPECT_EQ(view->name, QStringLiteral("Germany"));
+    EXPECT_EQ(view->link, QStringLiteral("https://") + EPGCountries::guideHost() + QStringLiteral("/files/epg-de.xml"));
+    EXPECT_TRUE(view->isAdding) << "the add starts at once";
+    settle();
+    EXPECT_EQ(presented("epgCountrySheetPresentation"), nullptr);
+    EXPECT_TRUE(screen.find<QWidget>(QStringLiteral("epgAddBusy"))->isVisible());
+
+    // The guide host of a test build cannot be reached: the failure is told above the sheet.
+    ASSERT_TRUE(waitFor([this] { return !view->isAdding; }, 30000));
+    settle();
+    EXPECT_FALSE(model().errorText().isEmpty());
+    ASSERT_NE(addSheet(), nullptr) << "a failed add leaves the sheet open";
+    EXPECT_EQ(PresentationStack::of(view)->top(), presentation("epgErrorAlert"));
+    EXPECT_EQ(view->addEPGMode, EPGView::AddEPGMode::choice);
+    EXPECT_EQ(view->name, QStringLiteral("Germany")) << "the form keeps the country for a second try";
+    presentation("epgErrorAlert")->dismiss();
+    settle();
+    EXPECT_TRUE(model().errorText().isEmpty());
+    EXPECT_NE(addSheet(), nullptr);
+}
+
+TEST_F(GuideScreensTest, ChannelSearchThatFindsNothingKeepsTheFieldAndItsClearButton)
+{
+    const QStringList names = {QStringLiteral("World News"), QStringLiteral("NEWS 24"), QStringLiteral("Café"),
+                               QStringLiteral("Sport")};
+    serve("/four.xml", {200, guideOf(names, wallClock.now())});
+    storeSource(QStringLiteral("Four"), url("/four.xml"), 4);
+    showTab();
+    EPGChannelsView* channels = openGuide(0);
+    ASSERT_NE(channels, nullptr);
+    ASSERT_TRUE(channels->hasGuide());
+    auto* list = screen.find<ListView>(QStringLiteral("epgChannelList"));
+    auto* search = screen.find<SearchField>(QStringLiteral("epgChannelSearch"));
+    auto* clear = screen.find<SymbolButton>(QStringLiteral("epgClearSearch"));
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_FALSE(clear->isVisible());
+
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("news"));
+    channels->flush();
+    ScreenWindow::settle();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("NEWS 24")) << "plain order: upper case first";
+    EXPECT_EQ(list->model()->index(1, 0).data().toString(), QStringLiteral("World News"));
+    EXPECT_TRUE(clear->isVisible());
+
+    type(search->lineEdit(), QStringLiteral("cafe"));
+    channels->flush();
+    ScreenWindow::settle();
+    EXPECT_TRUE(channels->filteredChannels().isEmpty()) << "diacritics count";
+    EXPECT_TRUE(screen.find<QWidget>(QStringLiteral("epgNoPrograms"))->isVisible());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(search->isVisible()) << "the search stays, so the way back does too";
+    EXPECT_TRUE(clear->isVisible());
+
+    clear->click();
+    channels->flush();
+    ScreenWindow::settle();
+    EXPECT_TRUE(channels->searchText().isEmpty());
+    EXPECT_TRUE(search->lineEdit()->text().isEmpty());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(list->model()->rowCount(), 4);
+    EXPECT_FALSE(clear->isVisible());
+}
+
+TEST_F(GuideScreensTest, GuideThatFailsToLoadShowsTheFailureFaceAndTheErrorAlert)
+{
+    storeSource(QStringLiteral("Gone"), url("/gone.xml"), 1); // the server answers 404
+    showTab();
+    EPGChannelsView* channels = openGuide(0);
+    ASSERT_NE(channels, nullptr);
+    EXPECT_FALSE(channels->hasGuide());
+    QWidget* failure = screen.find<QWidget>(QStringLiteral("epgChannelsFailure"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_TRUE(failure->isVisible());
+    bool saysFailed = false;
+    for (QLabel* line : failure->findChildren<QLabel*>()) {
+        saysFailed = saysFailed || line->text() == text("epg.error.failed_to_load");
+    }
+    EXPECT_TRUE(saysFailed);
+    EXPECT_FALSE(screen.find<QWidget>(QStringLiteral("epgChannelsLoading"))->isVisible());
+    EXPECT_FALSE(model().errorText().isEmpty());
+    EXPECT_NE(presented("epgErrorAlert"), nullptr);
+}
+
+TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAndPlayOnlyAMatch)
+{
+    Playlist playlist;
+    playlist.name = QStringLiteral("Mine");
+    const qint64 playlistId = platform::waitForTask(repositories->insertPlaylist(playlist));
+    Channel stored;
+    stored.name = QStringLiteral("Channel One");
+    stored.streamUrl = QStringLiteral("https://streams.example/one.m3u8");
+    stored.parentPlaylistId = playlistId;
+    platform::waitForTask(repositories->insertChannels({stored}));
+    serve("/two.xml", {200, guideOf({QStringLiteral("Channel One"), QStringLiteral("Lonely")}, wallClock.now())});
+    storeSource(QStringLiteral("Two"), url("/two.xml"), 2);
+    showTab();
+    EPGChannelsView* channels = openGuide(0);
+    ASSERT_NE(channels, nullptr);
+    auto* stack = screen.find<NavigationStack>(QStringLiteral("epgStack"));
+    const auto openDetails = [&](int row) {
+        channels->openChannel(row);
+        channels->flush();
+        EPGDetailsView* details = nullptr;
+        EXPECT_TRUE(waitFor([&] {
+            // By name: the screens carry no meta-object of their own, so a cast by type would take any widget.
+            for (QWidget* shown : screen.window.findChildren<QWidget*>(QStringLiteral("epgDetailsView"))) {
+                details = shown->isVisible() ? static_cast<EPGDetailsView*>(shown) : details;
+            }
+            return details != nullptr;
+        }));
+        if (details) {
+            details->flush();
+        }
+        ScreenWindow::settle();
+        return details;
+    };
+
+    // No playlist channel carries "Lonely": no play button, even once the matching is done.
+    EPGDetailsView* lonely = openDetails(1);
+    ASSERT_NE(lonely, nullptr);
+    QTest::qWait(200);
+    lonely->flush();
+    EXPECT_FALSE(lonely->matchedChannel().has_value());
+    const auto shownPlayButton = [this]() -> SymbolButton* {
+        for (SymbolButton* button : screen.window.findChildren<SymbolButton*>(QStringLiteral("epgOpenChannel"))) {
+            if (button->isVisible()) {
+                return button;
+            }
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(shownPlayButton(), nullptr);
+    stack->pop();
+    settle();
+    ASSERT_TRUE(waitFor([&] { return stack->depth() == 2 && !lonely->isVisible(); }));
+
+    EPGDetailsView* details = openDetails(0);
+    ASSERT_NE(details, nullptr);
+    auto* list = details->findChild<ListView*>(QStringLiteral("epgProgramList"));
+    ASSERT_TRUE(list->isVisible());
+    // The ended programme waits behind the expander; the running one has no bell, the coming one has.
+    int running = -1;
+    int coming = -1;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QString title = list->model()->index(row, 0).data().toString();
+        EXPECT_NE(title, QStringLiteral("Earlier 0")) << "the expander starts closed";
+        running = title == QStringLiteral("Now on 0") ? row : running;
+        coming = title == QStringLiteral("Coming 0") ? row : coming;
+    }
+    ASSERT_GE(running, 0);
+    ASSERT_GE(coming, 0);
+    EXPECT_FALSE(list->rowButtonRect(running, 1).isValid());
+    EXPECT_TRUE(list->rowButtonRect(coming, 1).isValid());
+
+    // The match comes, then the play button, which hands the playlist channel to the shell.
+    ASSERT_TRUE(waitFor([&] { return details->matchedChannel().has_value(); }));
+    details->flush();
+    SymbolButton* play = shownPlayButton();
+    ASSERT_NE(play, nullptr);
+    QVariantMap posted;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        openChannelFromNotificationName, &context, [&posted](const platform::Notification& notice) { posted = notice.userInfo; });
+    play->click();
+    ASSERT_TRUE(waitFor([&] { return !posted.isEmpty(); }));
+    EXPECT_EQ(posted.value(QStringLiteral("streamUrl")).toString(), QStringLiteral("https://streams.example/one.m3u8"));
+    EXPECT_EQ(posted.value(QStringLiteral("channelName")).toString(), QStringLiteral("Channel One"));
+
+    // The bell's five minutes: scheduled, and the toast for four seconds of the screen's clock.
+    emit list->rowButtonClicked(coming, 1);
+    QMenu* menu = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        menu = details->findChild<QMenu*>(QStringLiteral("epgReminderMenu"));
+        return menu != nullptr && menu->isVisible();
+    }));
+    ASSERT_EQ(menu->actions().size(), 3);
+    EXPECT_EQ(menu->actions().at(2)->text(), text("epg.reminder.5"));
+    menu->actions().at(2)->trigger();
+    ASSERT_TRUE(waitFor([&] { return details->toastText().has_value(); }));
+    ASSERT_EQ(center->pendingRequests().size(), 1);
+    EXPECT_EQ(center->pendingRequests().at(0).content.title, QStringLiteral("Channel One"));
+    clock.advance(std::chrono::milliseconds(3999));
+    EXPECT_TRUE(details->toastText().has_value());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(details->toastText().has_value());
+}

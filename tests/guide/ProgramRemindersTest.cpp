@@ -5,6 +5,7 @@
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/ManualWallClock.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/TestNotificationCenter.h"
 #include "tests/support/TempDir.h"
 
 #include <QTest>
@@ -27,11 +28,7 @@ class RemindersFixture : public ::testing::Test {
 protected:
     RemindersFixture()
     {
-        UserNotificationCenter::Settings settings;
-        settings.storageFile = directory.file(QStringLiteral("UserNotifications.json"));
-        settings.applicationName = QStringLiteral("vexa");
-        settings.serviceTimeout = 500ms;
-        center = std::make_unique<UserNotificationCenter>(settings, bus.connect(), clock);
+        center = makeTestNotificationCenter(directory, bus, clock);
         center->start();
         reminders = std::make_unique<ProgramReminders>(*center, clock);
         reminders->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
