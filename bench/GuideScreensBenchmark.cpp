@@ -162,6 +162,22 @@ void BM_DetailsToGroupedList(benchmark::State& state)
 }
 BENCHMARK(BM_DetailsToGroupedList)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The lists alone, without the screen's rows: what the day grouping costs of the above.
+void BM_DetailsListsAlone(benchmark::State& state)
+{
+    LoadedGuide& guide = loaded(int(state.range(0)));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const auto index = std::make_shared<const GuideProgramIndex>(guide.guide, now);
+    int next = 0;
+    for (auto _ : state) {
+        const QList<TvProgramItem> programs = EPGDetailsView::channelPrograms(*index, guide.guide->channels.at(next), now);
+        benchmark::DoNotOptimize(EPGDetailsView::pastPrograms(programs, now).size());
+        benchmark::DoNotOptimize(EPGDetailsView::programDays(programs, now).size());
+        next = (next + 97) % int(guide.guide->channels.size());
+    }
+}
+BENCHMARK(BM_DetailsListsAlone)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

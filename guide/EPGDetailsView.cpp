@@ -22,6 +22,7 @@
 #include "platform/ui/Toast.h"
 #include "platform/ui/ValueListModel.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -29,6 +30,7 @@
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <chrono>
@@ -67,12 +69,16 @@ protected:
         if (!row || row->kind == DetailRow::Kind::expander) {
             return minimumRowHeight;
         }
-        const int textWidth = std::max(40, width - (row->hasBell ? bellSide + 12 : 0));
-        int height = 4 + lineHeight(timeLook()) + 4 + wrappedHeight(row->program.title, titleLook(), textWidth);
-        if (!row->program.description.isEmpty()) {
-            height += 4 + wrappedHeight(row->program.description, descriptionLook(), textWidth);
+        if (width != measuredWidth_) {
+            heights_.clear();
+            measuredWidth_ = width;
         }
-        return std::max(minimumRowHeight, height + 4 + 8);
+        auto found = heights_.constFind(row->program.id);
+        if (found == heights_.constEnd() || found->hasBell != row->hasBell) {
+            measureRows(*index.model(), width);
+            found = heights_.constFind(row->program.id);
+        }
+        return found->height;
     }
     QList<RowButton> buttons(const RowContext& context, const QModelIndex& index) const override
     {
@@ -131,7 +137,45 @@ private:
     static TextLook timeLook() { return TextLook{TextStyle::caption, std::nullopt, AppTheme::accent(), 1}; }
     static TextLook titleLook() { return TextLook{TextStyle::headline, std::nullopt, Theme::primaryText(), 2}; }
     static TextLook descriptionLook() { return TextLook{TextStyle::subheadline, std::nullopt, Theme::secondaryText(), 3}; }
+    struct Measured {
+        bool hasBell = false;
+        int height = 0;
+    };
 
+    static int rowHeight(const DetailRow& row, int width)
+    {
+        const int textWidth = std::max(40, width - (row.hasBell ? bellSide + 12 : 0));
+        int height = 4 + lineHeight(timeLook()) + 4 + wrappedHeight(row.program.title, titleLook(), textWidth);
+        if (!row.program.description.isEmpty()) {
+            height += 4 + wrappedHeight(row.program.description, descriptionLook(), textWidth);
+        }
+        return std::max(minimumRowHeight, height + 4 + 8);
+    }
+    /// Measures every programme row of `model` not measured yet at `width`, on the shared pool:
+    /// wrapping the texts of hundreds of rows one after another is what a first layout waits for.
+    void measureRows(const QAbstractItemModel& model, int width) const
+    {
+        std::vector<std::pair<const DetailRow*, int>> rows;
+        for (int i = 0; i < model.rowCount(); ++i) {
+            const DetailRow* row = ValueListModel<DetailRow>::valueOf(model.index(i, 0));
+            if (row && row->kind == DetailRow::Kind::program) {
+                const auto found = heights_.constFind(row->program.id);
+                if (found == heights_.constEnd() || found->hasBell != row->hasBell) {
+                    rows.emplace_back(row, 0);
+                }
+            }
+        }
+        QtConcurrent::blockingMap(rows, [width](std::pair<const DetailRow*, int>& entry) {
+            entry.second = rowHeight(*entry.first, width);
+        });
+        for (const auto& [row, height] : rows) {
+            heights_.insert(row->program.id, Measured{row->hasBell, height});
+        }
+    }
+
+    // Row heights by programme at the width of the last layout; main thread only.
+    mutable QHash<QUuid, Measured> heights_;
+    mutable int measuredWidth_ = -1;
     LocalizedTexts* texts_;
     ShortTimeFormatter times_;
 };

@@ -499,7 +499,7 @@ TEST_F(GuideScreensTest, GermanyFromThePickerIsAddedAtOnceAndItsFailureShowsAbov
     EXPECT_EQ(view->name, QStringLiteral("Germany"));
     EXPECT_EQ(view->link, QStringLiteral("https://") + EPGCountries::guideHost() + QStringLiteral("/files/epg-de.xml"));
     EXPECT_TRUE(view->isAdding) << "the add starts at once";
-    settle();
+    view->flush(); // before any event: the unreachable host may answer within the next turn
     EXPECT_EQ(presented("epgCountrySheetPresentation"), nullptr);
     EXPECT_TRUE(screen.find<QWidget>(QStringLiteral("epgAddBusy"))->isVisible());
 
