@@ -43,10 +43,16 @@ SQLiteValue flag(bool value)
     return qint64(value ? 1 : 0);
 }
 
-SQLiteParameters channelValues(const Channel& channel)
+/// The values of insertChannel.
+void bindChannel(SQLiteBindings& values, const Channel& channel)
 {
-    return {channel.name,       channel.group,        channel.imageUrl,         channel.streamUrl,
-            flag(channel.isFavourite), date(channel.recentPlayDateTime), channel.parentPlaylistId};
+    values.add(channel.name);
+    values.add(channel.group);
+    values.add(channel.imageUrl);
+    values.add(channel.streamUrl);
+    values.add(flag(channel.isFavourite));
+    values.add(date(channel.recentPlayDateTime));
+    values.add(channel.parentPlaylistId);
 }
 
 /// The numbers of a channel query's columns, found once per query.
@@ -170,9 +176,8 @@ TeleProgramSource sourceOf(const SQLiteRow& row)
 
 void insertEach(SQLiteStore& store, const QList<Channel>& channels)
 {
-    for (const Channel& channel : channels) {
-        store.execute(insertChannel, channelValues(channel));
-    }
+    store.executeEach(insertChannel, channels.size(),
+                      [&channels](qsizetype row, SQLiteBindings& values) { bindChannel(values, channels[row]); });
 }
 
 /// The keychain entry of a deleted Xtream Codes playlist goes once no other playlist uses it.

@@ -2,8 +2,11 @@
 
 #include "core/DomainError.h"
 
+#include <QStringEncoder>
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -32,34 +35,6 @@ bool isPlainIdentifier(const QString& name)
     return true;
 }
 
-// `texts` keeps the UTF-8 of the bound texts alive until the statement has been stepped, so
-// SQLite binds them without a copy of its own.
-void bindAll(sqlite3_stmt* statement, const SQLiteParameters& parameters, sqlite3* db, std::vector<QByteArray>& texts)
-{
-    texts.clear();
-    texts.reserve(parameters.size());
-    int index = 1;
-    for (const SQLiteValue& parameter : parameters) {
-        int result = SQLITE_OK;
-        if (std::holds_alternative<SQLiteNull>(parameter)) {
-            result = sqlite3_bind_null(statement, index);
-        } else if (const qint64* integer = std::get_if<qint64>(&parameter)) {
-            result = sqlite3_bind_int64(statement, index, *integer);
-        } else if (const double* real = std::get_if<double>(&parameter)) {
-            result = sqlite3_bind_double(statement, index, *real);
-        } else {
-            const QByteArray& utf8 = texts.emplace_back(std::get<QString>(parameter).toUtf8());
-            result = sqlite3_bind_text(statement, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC);
-        }
-        if (result != SQLITE_OK) {
-            const char* message = sqlite3_errmsg(db);
-            throw DomainError::persistence(message && *message ? QString::fromUtf8(message)
-                                                                : QStringLiteral("sqlite error"));
-        }
-        ++index;
-    }
-}
-
 // SQLite's memory statistics take one process-wide lock per allocation and nothing here reads
 // them. Only possible before SQLite starts; when it already has, the call fails harmlessly.
 void configureSQLiteOnce()
@@ -69,6 +44,53 @@ void configureSQLiteOnce()
 }
 
 } // namespace
+
+void SQLiteBindings::check(int result) const
+{
+    if (result != SQLITE_OK) {
+        const char* message = sqlite3_errmsg(db_);
+        throw DomainError::persistence(message && *message ? QString::fromUtf8(message) : QStringLiteral("sqlite error"));
+    }
+}
+
+void SQLiteBindings::add(QStringView text)
+{
+    if (utf8_.size() < size_t(next_)) {
+        utf8_.resize(size_t(next_));
+    }
+    QByteArray& utf8 = utf8_[size_t(next_ - 1)];
+    const bool hasSurrogates = std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+    if (hasSurrogates) {
+        // The encoder writes a lone surrogate as U+FFFD, toUtf8() as '?': stored texts stay as
+        // they always were.
+        utf8 = text.toUtf8();
+    } else {
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        utf8.resize(encoder.requiredSpace(text.size()));
+        utf8.resize(encoder.appendToBuffer(utf8.data(), text) - utf8.data());
+    }
+    check(sqlite3_bind_text(statement_, next_++, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_STATIC));
+}
+
+void SQLiteBindings::add(qint64 integer)
+{
+    check(sqlite3_bind_int64(statement_, next_++, integer));
+}
+
+void SQLiteBindings::add(double real)
+{
+    check(sqlite3_bind_double(statement_, next_++, real));
+}
+
+void SQLiteBindings::add(SQLiteNull)
+{
+    check(sqlite3_bind_null(statement_, next_++));
+}
+
+void SQLiteBindings::add(const SQLiteValue& value)
+{
+    std::visit([this](const auto& alternative) { add(alternative); }, value);
+}
 
 SQLiteStore::SQLiteStore(const QString& path)
 {
@@ -168,11 +190,13 @@ auto SQLiteStore::run(const QString& statement, const SQLiteParameters& paramete
         if (db == nullptr) {
             throw DomainError::persistence(QStringLiteral("DB is closed"));
         }
-        std::vector<QByteArray> texts; // outlives the guard, which resets the statement
         const Prepared prepared = prepare(statement, isQuery);
+        SQLiteBindings values(db, prepared.statement); // outlives the guard, which resets the statement
         StatementGuard guard(prepared);
         if (prepared.statement != nullptr) {
-            bindAll(prepared.statement, parameters, db, texts);
+            for (const SQLiteValue& parameter : parameters) {
+                values.add(parameter);
+            }
         }
         return step(prepared.statement);
     });
@@ -186,6 +210,30 @@ void SQLiteStore::stepToEnd(sqlite3_stmt* prepared)
     if (result != SQLITE_DONE) {
         fail();
     }
+}
+
+void SQLiteStore::executeEach(const QString& statement, qsizetype count,
+                              const std::function<void(qsizetype row, SQLiteBindings& values)>& bind)
+{
+    queue.sync([&] {
+        if (db == nullptr) {
+            throw DomainError::persistence(QStringLiteral("DB is closed"));
+        }
+        const Prepared prepared = prepare(statement, false);
+        SQLiteBindings values(db, prepared.statement);
+        StatementGuard guard(prepared);
+        if (prepared.statement == nullptr) {
+            return;
+        }
+        for (qsizetype row = 0; row < count; ++row) {
+            // As for execute(): a placeholder that the row leaves out is NULL.
+            sqlite3_reset(prepared.statement);
+            sqlite3_clear_bindings(prepared.statement);
+            values.restart();
+            bind(row, values);
+            stepToEnd(prepared.statement);
+        }
+    });
 }
 
 void SQLiteStore::execute(const QString& statement, const SQLiteParameters& parameters)

@@ -14,7 +14,9 @@
 #include "platform/async/SerialQueue.h"
 
 #include <QHash>
+#include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <functional>
 #include <vector>
@@ -23,6 +25,32 @@ struct sqlite3;
 struct sqlite3_stmt;
 
 using SQLiteParameters = std::vector<SQLiteValue>;
+
+/// The values of one run of a statement, bound to its "?" placeholders in the order added. Made
+/// by the store for executeEach(); the UTF-8 of each text goes into a buffer kept for the next
+/// run, so that a bulk insert converts without allocating. Throws DomainError::persistence with
+/// SQLite's message when a value cannot be bound.
+class SQLiteBindings {
+public:
+    void add(QStringView text);
+    void add(const QString& text) { add(QStringView(text)); }
+    void add(qint64 integer);
+    void add(double real);
+    void add(SQLiteNull);
+    void add(const SQLiteValue& value);
+
+private:
+    friend class SQLiteStore;
+    SQLiteBindings(sqlite3* db, sqlite3_stmt* statement) : db_(db), statement_(statement) {}
+    /// The next run binds from the first placeholder again.
+    void restart() { next_ = 1; }
+    void check(int result) const;
+
+    sqlite3* db_;
+    sqlite3_stmt* statement_;
+    int next_ = 1;
+    std::vector<QByteArray> utf8_; // by placeholder; bound without a copy, alive until the next run
+};
 
 class SQLiteStore final {
 public:
@@ -40,6 +68,12 @@ public:
 
     /// Runs one statement, binding `parameters` to its "?" placeholders in order.
     void execute(const QString& statement, const SQLiteParameters& parameters = {});
+    /// Runs `statement` once for each of `count` rows, `bind(row, values)` adding that row's values;
+    /// the statement is prepared once. Call it inside transaction() for rows that go together.
+    /// Throws like execute(); the rows before a failing one stay run, unless a transaction rolls
+    /// them back.
+    void executeEach(const QString& statement, qsizetype count,
+                     const std::function<void(qsizetype row, SQLiteBindings& values)>& bind);
     /// Runs one INSERT like execute() and returns the new row's id, read before any other
     /// statement can run; 0 when the statement inserted no row (INSERT OR IGNORE of a duplicate).
     qint64 insert(const QString& statement, const SQLiteParameters& parameters = {});

@@ -500,3 +500,18 @@ TEST(RepositoriesOfOtherPrograms, ChannelsOfANameThatIsNoTextOrSortsOtherwiseCom
         EXPECT_EQ(idsOf(waitForTask(repositories.fetchAllChannels())), idsSortedBySQLite(*store, QString())) << c.label;
     }
 }
+
+TEST_F(Repositories, InsertedTextsKeepTheirStoredBytes)
+{
+    // A lone surrogate has always been stored as '?'; a pair as its character.
+    const qint64 id = addPlaylist(QStringLiteral("P"));
+    const QString lone = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");
+    waitForTask(repositories.insertChannels({channel(lone, QStringLiteral("Группа"), QStringLiteral("http://1"), id),
+                                             channel(QStringLiteral("\U0001F4FA"), QString(), QStringLiteral("http://2"), id)}));
+    const SQLiteRows rows = store->query(QStringLiteral("SELECT hex(Name) AS Name, hex(GroupName) AS GroupName FROM Channels ORDER BY Id;"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].text(u"Name"), QStringLiteral("613F62"));
+    EXPECT_EQ(rows[0].text(u"GroupName"), QString::fromLatin1(QStringLiteral("Группа").toUtf8().toHex().toUpper()));
+    EXPECT_EQ(rows[1].text(u"Name"), QStringLiteral("F09F93BA"));
+    EXPECT_EQ(rows[1].text(u"GroupName"), QString());
+}
