@@ -54,6 +54,7 @@ XtreamCatalogueListView::XtreamCatalogueListView(XtreamListViewModel* viewModel,
     connect(listViewModel_, &XtreamListViewModel::changed, this, &XtreamCatalogueListView::invalidate);
     connect(texts_, &LocalizedTexts::changed, this, &XtreamCatalogueListView::invalidate);
 
+    placement_ = new PagePlacement(this);
     sync_ = new DeferredSync(this, [this] { sync(); });
     invalidate();
 }
@@ -114,10 +115,7 @@ void XtreamCatalogueListView::flush()
 
 void XtreamCatalogueListView::sync()
 {
-    QWidget* page = nullptr;
-    if (NavigationStack* stack = NavigationStack::containing(this, &page); stack && page) {
-        stack->setTitle(page, title());
-    }
+    placement_->setTitle(title());
     switch (listViewModel_->face()) {
     case XtreamListViewModel::Face::loading:
         faces_->showLoading();

@@ -25,6 +25,7 @@ class FaceStack;
 class ListView;
 class LocalizedTexts;
 class NavigationLink;
+class PagePlacement;
 template <typename T>
 class ValueListModel;
 } // namespace platform::ui
@@ -76,5 +77,6 @@ private:
     platform::ui::ListView* list_;
     platform::ui::FaceStack* faces_;
     platform::ui::NavigationLink* link_;
+    platform::ui::PagePlacement* placement_;
     platform::ui::DeferredSync* sync_;
 };

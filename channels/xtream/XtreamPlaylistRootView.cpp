@@ -77,6 +77,7 @@ XtreamPlaylistRootView::XtreamPlaylistRootView(Playlist playlist, AppDependencie
     connect(viewModel, &XtreamRootViewModel::changed, this, &XtreamPlaylistRootView::invalidate);
     connect(texts_, &LocalizedTexts::changed, this, &XtreamPlaylistRootView::invalidate);
 
+    placement_ = new PagePlacement(this);
     sync_ = new DeferredSync(this, [this] { sync(); });
     invalidate();
 }
@@ -138,10 +139,7 @@ void XtreamPlaylistRootView::flush()
 
 void XtreamPlaylistRootView::sync()
 {
-    QWidget* page = nullptr;
-    if (NavigationStack* stack = NavigationStack::containing(this, &page); stack && page) {
-        stack->setTitle(page, playlist.name);
-    }
+    placement_->setTitle(playlist.name);
     if (viewModel->isLoading()) {
         faces_->showLoading();
     } else if (viewModel->errorText()) {

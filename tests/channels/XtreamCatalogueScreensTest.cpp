@@ -1,8 +1,8 @@
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/channels/ChannelLibrary.h"
 #include "tests/net/FakeXtreamServer.h"
-#include "tests/net/StoredLibrary.h"
 
 #include "app/AppFactory.h"
 #include "app/PlayerCover.h"
@@ -54,15 +54,11 @@ QByteArray tenStreams(const char* nameStem, const char* extension = nullptr)
 
 } // namespace
 
-class XtreamScreens : public StoredLibrary {
+class XtreamScreens : public ChannelLibrary {
 protected:
     XtreamScreens()
     {
-        deps.repositories = repositories;
-        deps.preferences = preferences.repository;
-        deps.networkClient = std::make_shared<URLSessionNetworkClient>();
-        deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
-        deps.adsService = std::make_shared<RecordingAdsService>();
+        deps = dependencies(preferences);
         playlist.id = 42;
         playlist.name = QStringLiteral("playlist.title"); // looks like a key, shown as it is
         playlist.sourceKind = PlaylistSourceKind::xtream;

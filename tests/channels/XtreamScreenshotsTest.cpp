@@ -4,6 +4,7 @@
 
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/ScreenWindow.h"
+#include "tests/app/Screenshots.h"
 #include "tests/net/FakeXtreamServer.h"
 
 #include "channels/xtream/XtreamCategoryViews.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/NavigationStack.h"
 #include "platform/ui/Theme.h"
 
-#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -47,11 +47,9 @@ class XtreamScreenshots : public ::testing::TestWithParam<std::tuple<bool, bool>
 protected:
     void SetUp() override
     {
-        directory = qEnvironmentVariable("VEXA_SHOTS");
-        if (directory.isEmpty()) {
+        if (!shots.open()) {
             GTEST_SKIP() << "VEXA_SHOTS not set";
         }
-        QDir().mkpath(directory);
         const auto [pad, dark] = GetParam();
         Theme::apply(*qApp, dark ? ColorScheme::dark : ColorScheme::light);
         Device::setFixedIdiom(pad ? Idiom::pad : Idiom::phone);
@@ -76,14 +74,10 @@ protected:
         stack->setBackTitle(QStringLiteral("Back"));
         stack->push(screen);
         auto* faces = screen->findChild<FaceStack*>();
-        if (loading) {
-            QTest::qWait(400);
-        } else {
+        if (!loading) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return faces->face() != FaceStack::Face::loading; }, 5000));
-            QTest::qWait(200);
         }
-        ScreenWindow::settle();
-        window.window.grab().save(directory + u'/' + face + u'-' + name + QStringLiteral(".png"));
+        shots.shoot(window.window, face + u'-' + name, loading ? 400 : 200);
         delete stack;
     }
 
@@ -103,7 +97,7 @@ protected:
         shoot(make(), name + QStringLiteral("-loading"), true);
     }
 
-    QString directory;
+    Screenshots shots;
     QString face;
     FakeXtreamServer server{QStringLiteral("demo"), QStringLiteral("secret")};
     AppDependencies deps;
