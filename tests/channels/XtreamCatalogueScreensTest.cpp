@@ -367,6 +367,36 @@ TEST_F(XtreamScreens, AnEpisodeTapHandsTheSeriesEpisodesInSeasonOrder)
     EXPECT_EQ(episodes->faces()->message()->symbol(), QStringLiteral("list.bullet.rectangle"));
 }
 
+TEST_F(XtreamScreens, OddItemsShowAsRowsThatPlay)
+{
+    // Names null, empty and 10,000 characters long; ids as numbers and strings, duplicated and
+    // missing (that one cannot be played and is left out).
+    const QByteArray longName(10000, 'n');
+    server.answer("get_live_categories", {200, QByteArrayLiteral(R"([{"category_id":1,"category_name":null}])")});
+    server.answer("get_live_streams", {200, QByteArrayLiteral(R"([{"stream_id":7,"name":null},{"stream_id":"8","name":""},)")
+                                                + R"({"stream_id":9,"name":")" + longName + R"("},)"
+                                                + R"({"stream_id":"7","name":"Again"},{"name":"No id"}])"});
+    showRoot();
+    XtreamCatalogueListView* categories = openSection(0);
+    ASSERT_EQ(categories->faces()->face(), Face::content);
+    XtreamCatalogueListView* streams = openRow(categories, 0);
+    ASSERT_EQ(streams->faces()->face(), Face::content);
+    EXPECT_EQ(rowTitles(streams), (QStringList{"7", "", QString::fromLatin1(longName), "Again"}));
+    EXPECT_EQ(stack->title(streams), QStringLiteral("1")); // a category without a name goes by its id
+
+    streams->openRow(1);
+    ASSERT_TRUE(container->currentPlayerChannel());
+    EXPECT_TRUE(container->currentPlayerChannel()->name.isEmpty());
+    streams->openRow(3);
+    const QList<Channel>& handed = container->currentPlayerChannels();
+    ASSERT_EQ(handed.size(), 4);
+    EXPECT_EQ(handed.at(0).streamUrl, handed.at(3).streamUrl); // both of id 7 stay, each in its place
+    EXPECT_EQ(container->currentPlayerChannel()->name, QStringLiteral("Again"));
+    ASSERT_TRUE(player());
+    EXPECT_EQ(player()->currentIndex(), 3);
+    closePlayer();
+}
+
 TEST_F(XtreamScreens, ComingBackRefetchesAndClosingThePlayerDoesNot)
 {
     server.answer("get_live_categories", {200, QByteArrayLiteral(R"([{"category_id":"1","category_name":"News"}])")});
