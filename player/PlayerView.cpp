@@ -7,6 +7,7 @@
 #include "platform/async/Timer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/ui/ActionMenu.h"
@@ -21,6 +22,8 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
+#include "player/DebugNativeAdFallbackView.h"
+#include "player/EmbeddedNativeAdView.h"
 #include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
@@ -34,6 +37,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <array>
 #include <chrono>
 
 using namespace platform::ui;
@@ -45,6 +49,7 @@ namespace {
 constexpr auto unlockHideDelay = std::chrono::seconds(3);
 constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
 constexpr auto watchReviewDelay = std::chrono::seconds(30);
+constexpr auto hudFadeDuration = std::chrono::milliseconds(200);
 constexpr int dragMinimumDistance = 15;
 
 QString text(const QWidget* widget, const char* key)
@@ -179,52 +184,45 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         surfaceContainer_->setSurface(surface_);
     }
 
-    loadingOverlay_ = makeOverlay(0.7, "loadingOverlay");
+    const auto statusLabel = [](const char* name, QWidget* parent) {
+        auto* label = new QLabel(parent);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
+        label->setStyleSheet(QStringLiteral("color: white"));
+        return label;
+    };
+    loading_ = makeOverlay(0.7, 12, true, "loadingOverlay");
     {
-        auto* layout = static_cast<QVBoxLayout*>(loadingOverlay_->layout());
-        loadingLogo_ = makeLogo(false, loadingOverlay_);
-        layout->addWidget(loadingLogo_, 0, Qt::AlignHCenter);
-        auto* progress = new ProgressView(QString(), loadingOverlay_);
+        auto* progress = new ProgressView(QString(), loading_.content);
         progress->setObjectName(QStringLiteral("loadingProgress"));
-        layout->addWidget(progress, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(loadingOverlay_);
-        label->setObjectName(QStringLiteral("loadingLabel"));
-        label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
-        label->setStyleSheet(QStringLiteral("color: white"));
-        layout->addWidget(label, 0, Qt::AlignHCenter);
-        layout->addStretch(1);
+        loading_.content->layout()->addWidget(progress);
+        loading_.content->layout()->setAlignment(progress, Qt::AlignHCenter);
+        QLabel* label = statusLabel("loadingLabel", loading_.content);
+        loading_.content->layout()->addWidget(label);
+        loading_.content->layout()->setAlignment(label, Qt::AlignHCenter);
     }
-    pausedOverlay_ = makeOverlay(0.65, "pausedOverlay");
+    paused_ = makeOverlay(0.65, 8, true, "pausedOverlay");
     {
-        auto* layout = static_cast<QVBoxLayout*>(pausedOverlay_->layout());
-        pausedLogo_ = makeLogo(false, pausedOverlay_);
-        layout->addWidget(pausedLogo_, 0, Qt::AlignHCenter);
-        auto* symbol = new SymbolImage(QStringLiteral("pause.circle.fill"), 42, pausedOverlay_);
+        auto* symbol = new SymbolImage(QStringLiteral("pause.circle.fill"), 42, paused_.content);
         symbol->setColor(Theme::accent());
-        layout->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto* label = new QLabel(pausedOverlay_);
-        label->setObjectName(QStringLiteral("pausedLabel"));
-        label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
-        label->setStyleSheet(QStringLiteral("color: white"));
-        layout->addWidget(label, 0, Qt::AlignHCenter);
-        layout->addStretch(1);
+        paused_.content->layout()->addWidget(symbol);
+        paused_.content->layout()->setAlignment(symbol, Qt::AlignHCenter);
+        QLabel* label = statusLabel("pausedLabel", paused_.content);
+        paused_.content->layout()->addWidget(label);
+        paused_.content->layout()->setAlignment(label, Qt::AlignHCenter);
     }
-    errorOverlay_ = makeOverlay(0.8, "errorOverlay");
+    error_ = makeOverlay(0.8, 16, false, "errorOverlay");
     {
-        auto* layout = static_cast<QVBoxLayout*>(errorOverlay_->layout());
-        auto* symbol = new SymbolImage(QStringLiteral("exclamationmark.triangle.fill"), 44, errorOverlay_);
+        auto* symbol = new SymbolImage(QStringLiteral("exclamationmark.triangle.fill"), 44, error_.content);
         symbol->setColor(Theme::accent());
-        layout->addWidget(symbol, 0, Qt::AlignHCenter);
-        errorLabel_ = new QLabel(errorOverlay_);
-        errorLabel_->setObjectName(QStringLiteral("errorLabel"));
+        error_.content->layout()->addWidget(symbol);
+        error_.content->layout()->setAlignment(symbol, Qt::AlignHCenter);
+        errorLabel_ = statusLabel("errorLabel", error_.content);
         errorLabel_->setTextFormat(Qt::PlainText);
         errorLabel_->setWordWrap(true);
         errorLabel_->setAlignment(Qt::AlignCenter);
         errorLabel_->setContentsMargins(32, 0, 32, 0);
-        errorLabel_->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
-        errorLabel_->setStyleSheet(QStringLiteral("color: white"));
-        layout->addWidget(errorLabel_);
-        layout->addStretch(1);
+        error_.content->layout()->addWidget(errorLabel_);
     }
 
     controlsLayer_ = new QWidget(this);
@@ -242,7 +240,6 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
 
     unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
     unlockButton_->setParent(this);
-    barControls_.removeOne(unlockButton_);
     unlockButton_->setTint(Theme::accent());
     connect(unlockButton_, &QAbstractButton::clicked, this, [this] { unlockFromButton(); });
     unlockFader_ = new Fader(unlockButton_);
@@ -253,6 +250,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     hudView_ = new GestureHUDView(hud_);
     hud_->setObjectName(QStringLiteral("gestureHUD"));
     hud_->hide();
+    hudFader_ = new Fader(hud_, hudFadeDuration);
 
     shareSheet_ = new Sheet(this, [this] {
         const QUrl url(shareStream());
@@ -378,8 +376,8 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
 
     sync_ = new DeferredSync(this, [this] { sync(); });
     for (auto signal : {&PlayerViewModel::channelTitleChanged, &PlayerViewModel::isPlayingChanged,
-                        &PlayerViewModel::isControlVisibleChanged, &PlayerViewModel::isOrientationHorizontalChanged,
-                        &PlayerViewModel::isChannelFavoritedChanged, &PlayerViewModel::playbackErrorMessageChanged,
+                        &PlayerViewModel::playbackErrorMessageChanged, &PlayerViewModel::isControlVisibleChanged,
+                        &PlayerViewModel::isOrientationHorizontalChanged, &PlayerViewModel::isChannelFavoritedChanged,
                         &PlayerViewModel::currentChannelChanged, &PlayerViewModel::currentBufferingModeChanged,
                         &PlayerViewModel::currentSubtitleSizeModeChanged}) {
         connect(viewModel, signal, this, [this] { invalidate(); });
@@ -394,14 +392,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     });
     connect(viewModel, &PlayerViewModel::isLoadingChanged, this, [this] {
         handleLoadingChange(this->viewModel->isLoading());
-        const bool wanted = shouldShowNativeAd();
-        if (wanted) {
-            loadNativeAdIfNeeded();
-        } else {
-            releaseNativeAd();
-        }
         invalidate();
     });
+    wasShowingNativeAd = shouldShowNativeAd();
     platform::NotificationCenter::defaultCenter().addObserver(adsNativeAdReadyNotification, this,
                                                               [this](const platform::Notification&) { loadNativeAdIfNeeded(); });
     applyAspect();
@@ -416,14 +409,44 @@ PlayerView::~PlayerView()
     delete surface_;
 }
 
-QWidget* PlayerView::makeOverlay(double opacity, const char* name)
+PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name)
 {
-    auto* overlay = new DimmedLayer(opacity, this);
-    overlay->setObjectName(QString::fromLatin1(name));
-    auto* layout = new QVBoxLayout(overlay);
-    layout->setSpacing(12);
-    layout->addStretch(1);
-    overlay->hide();
+    // The layer centres one arrangement: the status column with the card under it, or (compact,
+    // with a card) the card on the leading side and the column beside it.
+    StatusOverlay overlay;
+    overlay.layer = new DimmedLayer(opacity, this);
+    overlay.layer->setObjectName(QString::fromLatin1(name));
+    auto* outer = new QVBoxLayout(overlay.layer);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addStretch(1);
+    overlay.arrangement = new QBoxLayout(QBoxLayout::TopToBottom);
+    outer->addLayout(overlay.arrangement);
+    outer->addStretch(1);
+
+    overlay.content = new QWidget(overlay.layer);
+    auto* content = new QVBoxLayout(overlay.content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(contentSpacing);
+    if (withLogo) {
+        const QString prefix = QString::fromLatin1(name).remove(QStringLiteral("Overlay"));
+        overlay.logo = makeLogo(false, overlay.content);
+        overlay.logo->setObjectName(prefix + QStringLiteral("Logo"));
+        overlay.compactLogo = makeLogo(true, overlay.content);
+        overlay.compactLogo->setObjectName(prefix + QStringLiteral("CompactLogo"));
+        for (QWidget* logo : {overlay.logo, overlay.compactLogo}) {
+            content->addWidget(logo, 0, Qt::AlignHCenter);
+        }
+    }
+    overlay.arrangement->addWidget(overlay.content);
+
+    overlay.cardSlot = new QWidget(overlay.layer);
+    auto* slot = new QVBoxLayout(overlay.cardSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    overlay.card = new EmbeddedNativeAdView(overlay.cardSlot);
+    slot->addWidget(overlay.card);
+    overlay.cardSlot->hide();
+    overlay.arrangement->addWidget(overlay.cardSlot);
+    overlay.layer->hide();
     return overlay;
 }
 
@@ -434,7 +457,6 @@ SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int 
     button->setFixedSize(side, side);
     button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(QString::fromLatin1(name));
-    barControls_.append(button);
     return button;
 }
 
@@ -610,7 +632,7 @@ void PlayerView::layoutLayers()
     if (surfaceContainer_) {
         surfaceContainer_->setGeometry(bounds);
     }
-    for (QWidget* layer : {loadingOverlay_, pausedOverlay_, errorOverlay_, controlsLayer_}) {
+    for (QWidget* layer : {loading_.layer, paused_.layer, error_.layer, controlsLayer_}) {
         layer->setGeometry(bounds);
     }
     unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
@@ -620,9 +642,9 @@ void PlayerView::layoutLayers()
     if (surfaceContainer_) {
         surfaceContainer_->lower();
     }
-    loadingOverlay_->raise();
-    pausedOverlay_->raise();
-    errorOverlay_->raise();
+    loading_.layer->raise();
+    paused_.layer->raise();
+    error_.layer->raise();
     controlsLayer_->raise();
     unlockButton_->raise();
     hud_->raise();
@@ -635,15 +657,16 @@ void PlayerView::invalidate()
 
 void PlayerView::sync()
 {
+    // Once per turn, as a render would: a state that lasts only inside one change (loading ends a
+    // moment before the failure is set) takes no card.
+    followNativeAdCondition();
     syncOverlays();
     syncControls();
     unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
     if (gestureHUD_) {
         hudView_->setKind(*gestureHUD_);
-        hud_->show();
-    } else {
-        hud_->hide();
     }
+    hudFader_->setShown(gestureHUD_.has_value());
     shareSheet_->setPresented(isSharePresented);
     if (streamInfoMessage && !streamInfoAlert_->isPresented()) {
         streamInfoAlert_->setTitle(text(this, "player.stream_info.title"));
@@ -678,31 +701,59 @@ void PlayerView::sync()
 void PlayerView::syncOverlays()
 {
     const std::optional<QString> logo = viewModel->currentLogoURL();
-    for (QWidget* widget : {loadingLogo_, pausedLogo_}) {
+    for (QWidget* widget : {loading_.logo, loading_.compactLogo, paused_.logo, paused_.compactLogo, centreLogo_}) {
         static_cast<AsyncImage*>(widget)->setUrl(logo ? QUrl(*logo) : QUrl());
     }
-    static_cast<AsyncImage*>(centreLogo_)->setUrl(logo ? QUrl(*logo) : QUrl());
-    loadingOverlay_->findChild<QLabel*>(QStringLiteral("loadingLabel"))->setText(text(this, "player.loading"));
-    pausedOverlay_->findChild<QLabel*>(QStringLiteral("pausedLabel"))->setText(text(this, "player.paused"));
-    loadingOverlay_->setVisible(viewModel->isLoading());
-    pausedOverlay_->setVisible(showsPausedOverlay());
-    errorOverlay_->setVisible(viewModel->playbackErrorMessage().has_value());
+    loading_.content->findChild<QLabel*>(QStringLiteral("loadingLabel"))->setText(text(this, "player.loading"));
+    paused_.content->findChild<QLabel*>(QStringLiteral("pausedLabel"))->setText(text(this, "player.paused"));
     errorLabel_->setText(viewModel->playbackErrorMessage().value_or(QString()));
-    for (QWidget* overlay : {loadingOverlay_, pausedOverlay_, errorOverlay_}) {
-        auto* layout = static_cast<QVBoxLayout*>(overlay->layout());
-        if (nativeAdPayload && overlay->isVisible() && nativeAdPayload->parentWidget() != overlay) {
-            nativeAdPayload->setParent(overlay);
-            nativeAdPayload->setFixedHeight(nativeAdCardHeight());
-            layout->insertWidget(layout->count() - 1, nativeAdPayload);
-            nativeAdPayload->show();
+    // Take the card out of the layers that hide first, so that the one shown can take it in.
+    const std::array<std::pair<StatusOverlay*, bool>, 3> layers{{{&loading_, viewModel->isLoading()},
+                                                                 {&paused_, showsPausedOverlay()},
+                                                                 {&error_, viewModel->playbackErrorMessage().has_value()}}};
+    for (const auto& [overlay, shown] : layers) {
+        if (!shown) {
+            syncOverlay(*overlay, false, overlay != &error_);
         }
+    }
+    for (const auto& [overlay, shown] : layers) {
+        if (shown) {
+            syncOverlay(*overlay, true, overlay != &error_);
+        }
+    }
+}
+
+void PlayerView::syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact)
+{
+    const bool compact = usesCompactLayout();
+    QWidget* card = shown ? nativeAdPayload.data() : nullptr;
+    overlay.layer->setVisible(shown);
+    overlay.card->installAdView(card);
+    overlay.cardSlot->setVisible(card != nullptr);
+    overlay.cardSlot->setFixedHeight(nativeAdCardHeight() + (compact && mayBeCompact ? 0 : 8));
+    if (overlay.logo) {
+        overlay.logo->setVisible(!compact);
+        overlay.compactLogo->setVisible(compact);
+    }
+    const bool sideBySide = card && compact && mayBeCompact;
+    // Side by side: the card leads (a right-to-left row puts the first item, the column, last).
+    overlay.arrangement->setDirection(sideBySide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
+    overlay.arrangement->setContentsMargins(sideBySide ? 12 : 0, 0, sideBySide ? 12 : 0, 0);
+    overlay.cardSlot->layout()->setContentsMargins(sideBySide ? 0 : 12, sideBySide ? 0 : 8, sideBySide ? 0 : 12, 0);
+    if (sideBySide) {
+        overlay.arrangement->setSpacing(12);
+        overlay.content->setFixedWidth(128);
+    } else {
+        overlay.arrangement->setSpacing(0);
+        overlay.content->setMinimumWidth(0);
+        overlay.content->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 
 void PlayerView::syncControls()
 {
     // Accent on dark, white on light, for every control of both bars.
-    for (SymbolButton* button : barControls_) {
+    for (SymbolButton* button : controlsLayer_->findChildren<SymbolButton*>()) {
         button->setTint(iconColor());
     }
     controlsFader_->setShown(viewModel->isControlVisible());
@@ -801,18 +852,43 @@ void PlayerView::onPlayerDisappear()
 
 void PlayerView::startWatchReviewTimer()
 {
+    if (!preferences || preferences->reviewPromptHandled()) {
+        return;
+    }
+    shouldPromptReviewAfterWatch = false;
     watchReviewTask->start(watchReviewDelay, [this] { shouldPromptReviewAfterWatch = true; }, Environment::of(this)->clock());
 }
 
 void PlayerView::loadNativeAdIfNeeded()
 {
-    if (hasDisappeared || nativeAdPayload || !adsService || !shouldShowNativeAd()) {
-        return;
+    if (hasDisappeared || nativeAdPayload || !shouldShowNativeAd()) {
+        return; // a card on show stays, even the placeholder
     }
-    if (auto ad = adsService->takeNativeAdView()) {
-        nativeAdPayload = ad->view;
-        nativeAdClose = ad->close;
+    if (adsService) {
+        if (auto ad = adsService->takeNativeAdView()) {
+            nativeAdPayload = ad->view;
+            nativeAdClose = ad->close;
+            invalidate();
+            return;
+        }
+    }
+    if (platform::UserDefaults::standard().boolForKey(debugForceNativeAdCardKey)) {
+        nativeAdPayload = new DebugNativeAdFallbackView;
+        nativeAdClose = nullptr;
         invalidate();
+    }
+}
+
+void PlayerView::followNativeAdCondition()
+{
+    const bool wanted = shouldShowNativeAd();
+    if (wanted != wasShowingNativeAd) {
+        wasShowingNativeAd = wanted;
+        if (wanted) {
+            loadNativeAdIfNeeded();
+        } else {
+            releaseNativeAd();
+        }
     }
 }
 

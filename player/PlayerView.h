@@ -81,7 +81,19 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QWidget* makeOverlay(double opacity, const char* name);
+    // One of the loading, paused and error layers.
+    struct StatusOverlay {
+        QWidget* layer = nullptr;
+        class QBoxLayout* arrangement = nullptr;
+        QWidget* content = nullptr; // the status column: logo, symbol or indicator, text
+        QWidget* logo = nullptr;
+        QWidget* compactLogo = nullptr;
+        QWidget* cardSlot = nullptr;
+        class EmbeddedNativeAdView* card = nullptr;
+    };
+
+    StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
+    void syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact);
     QWidget* makeTopBar();
     QWidget* makeBottomPanel();
     platform::ui::SymbolButton* makeControl(const QString& symbol, int pixelSize, int side, const char* name);
@@ -99,6 +111,8 @@ private:
     void startWatchReviewTimer();
     void loadNativeAdIfNeeded();
     void releaseNativeAd();
+    /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
+    void followNativeAdCondition();
     void applyAspect();
     void rotatePlayer();
     void handlePictureInPictureButton();
@@ -140,6 +154,7 @@ private:
     std::shared_ptr<AdsService> adsService;
     std::shared_ptr<PreferencesRepository> preferences;
 
+    bool wasShowingNativeAd = false; // shouldShowNativeAd() when last looked at
     bool hasAppeared = false;
     bool hasDisappeared = false;
     std::optional<QPointF> pressPosition;
@@ -148,12 +163,10 @@ private:
     platform::media::VideoSurfaceContainer* surfaceContainer_ = nullptr;
     platform::media::VideoSurface* surface_ = nullptr;
     QWidget* pipWindow_ = nullptr;
-    QWidget* loadingOverlay_;
-    QWidget* pausedOverlay_;
-    QWidget* errorOverlay_;
+    StatusOverlay loading_;
+    StatusOverlay paused_;
+    StatusOverlay error_;
     QLabel* errorLabel_;
-    QWidget* loadingLogo_;
-    QWidget* pausedLogo_;
     QWidget* controlsLayer_;
     platform::ui::Fader* controlsFader_;
     QLabel* titleLabel_;
@@ -165,11 +178,10 @@ private:
     platform::ui::SymbolButton* nextButton_;
     platform::ui::SymbolButton* rotateButton_;
     QWidget* centreLogo_;
-    // Kept by hand: SymbolButton has no meta-object of its own, so findChildren cannot tell it apart.
-    QList<platform::ui::SymbolButton*> barControls_;
     platform::ui::SymbolButton* unlockButton_;
     platform::ui::Fader* unlockFader_;
     QWidget* hud_;
+    platform::ui::Fader* hudFader_;
     class GestureHUDView* hudView_;
     platform::ui::Sheet* shareSheet_;
     platform::ui::Sheet* audioSheet_;

@@ -11,6 +11,7 @@
 namespace platform::ui {
 
 class SymbolButton : public QAbstractButton {
+    Q_OBJECT
 public:
     /// The symbol drawn in the tint (the accent unless set); 22 logical pixels unless set.
     explicit SymbolButton(const QString& symbol, QWidget* parent = nullptr);

@@ -1,5 +1,10 @@
 #include "player/PlayerView.h"
 
+#include "app/AdsService.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+#include "player/DebugNativeAdFallbackView.h"
+
 #include "app/AnalyticsPlayerTelemetry.h"
 #include "core/DomainError.h"
 #include "data/SQLiteRepositories.h"
@@ -70,6 +75,28 @@ private:
     std::shared_ptr<State> state;
 };
 
+/// Hands out `available` cards, one per take, and counts the cards given back.
+class CardAdsService final : public AdsService {
+public:
+    void initializeAds(bool) override {}
+    QWidget* makeBannerView() override { return nullptr; }
+    std::optional<NativeAdView> takeNativeAdView() override
+    {
+        if (available == 0) {
+            return std::nullopt;
+        }
+        --available;
+        auto* card = new QWidget;
+        card->setObjectName(QStringLiteral("adCard"));
+        cards.append(card);
+        return NativeAdView{card, [this] { ++closes; }};
+    }
+
+    int available = 0;
+    int closes = 0;
+    QList<QPointer<QWidget>> cards;
+};
+
 class PlayerViewTest : public ::testing::Test {
 protected:
     PlayerViewTest() { QLocale::setDefault(QLocale(QStringLiteral("en"))); }
@@ -86,7 +113,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto* environment = new platform::ui::Environment(window.get());
         environment->setClock(&clock);
-        auto* view = new PlayerView(viewModel, ads, preferences.repository, window.get());
+        auto* view = new PlayerView(viewModel, adsService, preferences.repository, window.get());
         view->resize(size);
         window->resize(size);
         window->show();
@@ -108,6 +135,7 @@ protected:
     TestPreferences preferences;
     std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
     std::shared_ptr<RecordingAdsService> ads = std::make_shared<RecordingAdsService>();
+    std::shared_ptr<AdsService> adsService = ads; // the one the next show() hands to the player
     platform::ManualClock clock;
     std::unique_ptr<QWidget> window;
 };
@@ -287,4 +315,190 @@ TEST_F(PlayerViewTest, TheReviewPromptIsAskedOnlyAfterThirtySecondsAndOnce)
     clock.advance(30s);
     late->closePlayer();
     EXPECT_TRUE(preferences.repository->reviewPromptHandled());
+}
+
+namespace {
+
+/// The widget's rectangle in `view`'s coordinates.
+QRect placeIn(const QWidget* widget, const QWidget* view)
+{
+    return QRect(widget->mapTo(view, QPoint(0, 0)), widget->size());
+}
+
+bool isInside(const QWidget* widget, const QWidget* ancestor)
+{
+    return widget && ancestor && ancestor->isAncestorOf(widget) && widget->isVisibleTo(ancestor);
+}
+
+} // namespace
+
+TEST_F(PlayerViewTest, ACardShowsWhileNothingPlaysAndGoesBackWhenPlaybackStarts)
+{
+    auto cards = std::make_shared<CardAdsService>();
+    cards->available = 3;
+    adsService = cards;
+    engine->holds = true;
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8")),
+                             channel(QStringLiteral("Two"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    ASSERT_EQ(cards->cards.size(), 1);
+    EXPECT_TRUE(isInside(cards->cards[0], child(view, "loadingOverlay")));
+    EXPECT_EQ(cards->cards[0]->height(), 320);
+    EXPECT_GT(placeIn(cards->cards[0], view).top(), placeIn(child(view, "loadingLogo"), view).bottom());
+
+    engine->release();
+    settle();
+    EXPECT_TRUE(cards->cards[0].isNull());
+    EXPECT_EQ(cards->closes, 1);
+
+    // A failure takes a fresh card, under the message; a channel that plays gives it back.
+    engine->holds = false;
+    engine->fails = true;
+    child<SymbolButton>(view, "nextButton")->click();
+    settle();
+    ASSERT_TRUE(child(view, "errorOverlay")->isVisible());
+    ASSERT_EQ(cards->cards.size(), 2);
+    EXPECT_TRUE(isInside(cards->cards[1], child(view, "errorOverlay")));
+    EXPECT_GT(placeIn(cards->cards[1], view).top(), placeIn(child(view, "errorLabel"), view).bottom());
+    engine->fails = false;
+    child<SymbolButton>(view, "nextButton")->click();
+    settle();
+    EXPECT_TRUE(cards->cards[1].isNull());
+    EXPECT_EQ(cards->closes, 2);
+
+    // Pausing is a not-playing state of its own; closing gives its card back.
+    child<SymbolButton>(view, "playPauseButton")->click();
+    settle();
+    ASSERT_EQ(cards->cards.size(), 3);
+    EXPECT_TRUE(isInside(cards->cards[2], child(view, "pausedOverlay")));
+    view->closePlayer();
+    EXPECT_EQ(cards->closes, 3);
+}
+
+TEST_F(PlayerViewTest, ALowOrTurnedWindowPutsTheCardBesideANarrowStatusColumn)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        bool turned;
+        bool sideBySide;
+        int cardHeight;
+    };
+    const Case cases[] = {
+        {"upright", {390, 844}, false, false, 320},
+        {"turned upright window", {390, 844}, true, true, 320},
+        {"low window", {844, 390}, false, true, 176},
+    };
+    for (const Case& c : cases) {
+        auto cards = std::make_shared<CardAdsService>();
+        cards->available = 1;
+        adsService = cards;
+        engine->holds = true;
+        PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))}, c.size);
+        if (c.turned) {
+            child<SymbolButton>(view, "rotateButton")->click();
+        }
+        settle();
+        ASSERT_EQ(cards->cards.size(), 1) << c.name;
+        const QWidget* card = cards->cards[0];
+        EXPECT_EQ(card->height(), c.cardHeight) << c.name;
+        const QRect cardPlace = placeIn(card, view);
+        const QWidget* logo = child(view, c.sideBySide ? "loadingCompactLogo" : "loadingLogo");
+        ASSERT_TRUE(logo->isVisibleTo(view)) << c.name;
+        EXPECT_FALSE(child(view, c.sideBySide ? "loadingLogo" : "loadingCompactLogo")->isVisibleTo(view)) << c.name;
+        const QRect logoPlace = placeIn(logo, view);
+        if (c.sideBySide) {
+            EXPECT_EQ(cardPlace.left(), 12) << c.name;
+            EXPECT_EQ(logo->parentWidget()->width(), 128) << c.name;
+            EXPECT_EQ(placeIn(logo->parentWidget(), view).left(), cardPlace.right() + 1 + 12) << c.name;
+            EXPECT_EQ(placeIn(logo->parentWidget(), view).right(), view->width() - 12 - 1) << c.name;
+        } else {
+            EXPECT_EQ(cardPlace.left(), 12) << c.name;
+            EXPECT_EQ(cardPlace.width(), view->width() - 24) << c.name;
+            EXPECT_GE(cardPlace.top(), logoPlace.bottom() + 8) << c.name;
+        }
+        engine->release();
+        settle();
+    }
+}
+
+TEST_F(PlayerViewTest, TheDeveloperSwitchShowsThePlaceholderWhichAReadyAdDoesNotReplace)
+{
+    platform::UserDefaults::standard().setBool(debugForceNativeAdCardKey, true);
+    struct Restore {
+        ~Restore() { platform::UserDefaults::standard().remove(debugForceNativeAdCardKey); }
+    } restore;
+
+    adsService = nullptr;
+    engine->holds = true;
+    PlayerView* withoutAds = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    auto* placeholder = withoutAds->findChild<DebugNativeAdFallbackView*>();
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_TRUE(isInside(placeholder, child(withoutAds, "loadingOverlay")));
+    engine->release();
+    settle();
+    EXPECT_EQ(withoutAds->findChild<DebugNativeAdFallbackView*>(), nullptr);
+    child<SymbolButton>(withoutAds, "playPauseButton")->click(); // paused
+    settle();
+    EXPECT_TRUE(isInside(withoutAds->findChild<DebugNativeAdFallbackView*>(), child(withoutAds, "pausedOverlay")));
+
+    auto cards = std::make_shared<CardAdsService>();
+    adsService = cards;
+    engine->holds = true;
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    ASSERT_NE(view->findChild<DebugNativeAdFallbackView*>(), nullptr);
+    cards->available = 1;
+    platform::NotificationCenter::defaultCenter().post(adsNativeAdReadyNotification);
+    settle();
+    EXPECT_NE(view->findChild<DebugNativeAdFallbackView*>(), nullptr);
+    EXPECT_TRUE(cards->cards.isEmpty());
+    view->closePlayer();
+    EXPECT_EQ(view->findChild<DebugNativeAdFallbackView*>(), nullptr);
+    EXPECT_EQ(cards->closes, 0);
+    engine->release();
+}
+
+TEST_F(PlayerViewTest, AReadyAdArrivesWhileNothingPlaysAndNotAfterPlaybackStarted)
+{
+    auto cards = std::make_shared<CardAdsService>();
+    adsService = cards;
+    engine->holds = true;
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    EXPECT_TRUE(cards->cards.isEmpty());
+    cards->available = 2;
+    platform::NotificationCenter::defaultCenter().post(adsNativeAdReadyNotification);
+    settle();
+    ASSERT_EQ(cards->cards.size(), 1);
+    EXPECT_TRUE(isInside(cards->cards[0], child(view, "loadingOverlay")));
+    platform::NotificationCenter::defaultCenter().post(adsNativeAdReadyNotification); // one on show stays
+    settle();
+    EXPECT_EQ(cards->cards.size(), 1);
+    engine->release();
+    settle();
+    platform::NotificationCenter::defaultCenter().post(adsNativeAdReadyNotification);
+    settle();
+    EXPECT_EQ(cards->cards.size(), 1);
+    EXPECT_EQ(cards->closes, 1);
+}
+
+TEST_F(PlayerViewTest, AHandledReviewStartsNoWaitAndAClosedPlayerRunsNoTimer)
+{
+    preferences.repository->setReviewPromptHandled(true);
+    PlayerView* view = show({channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"))});
+    settle();
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    // Timers of a closed player are dropped with it: the HUD and the unlock button stay as they were.
+    view->handleVerticalDrag({300, 400}, {0, -100});
+    view->endVerticalDrag();
+    child<SymbolButton>(view, "lockButton")->click();
+    settle();
+    EXPECT_GT(clock.pendingCount(), 0);
+    view->closePlayer();
+    EXPECT_EQ(clock.pendingCount(), 0);
+    clock.advance(5s);
+    EXPECT_TRUE(view->gestureHUD().has_value());
 }

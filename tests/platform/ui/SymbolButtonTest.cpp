@@ -1,6 +1,7 @@
 #include "platform/ui/SymbolButton.h"
 
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,3 +43,14 @@ TEST(SymbolButton, DrawsItsSymbolInTheTintAndClicksOnlyWhileEnabled)
 }
 
 } // namespace
+
+TEST(SymbolButton, IsFoundAmongOtherButtonsByItsOwnType)
+{
+    QWidget bar;
+    auto* symbol = new platform::ui::SymbolButton(QStringLiteral("plus"), &bar);
+    auto* plain = new QPushButton(QStringLiteral("Plain"), &bar);
+    plain->setObjectName(QStringLiteral("same"));
+    symbol->setObjectName(QStringLiteral("same"));
+    EXPECT_EQ(bar.findChildren<platform::ui::SymbolButton*>(), QList<platform::ui::SymbolButton*>{symbol});
+    EXPECT_EQ(qobject_cast<platform::ui::SymbolButton*>(static_cast<QWidget*>(plain)), nullptr);
+}
