@@ -15,6 +15,9 @@ using platform::ui::Device;
 
 int main(int argc, char* argv[])
 {
+    // The video surface keeps its GL context, and libmpv its picture, when it moves to the
+    // picture-in-picture window and back: without this Qt makes a new context per window.
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // libmpv needs the C numeric locale; QApplication has just set the user's.
     std::setlocale(LC_NUMERIC, "C");

@@ -9,6 +9,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
+#include "platform/media/PictureInPictureWindow.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/Alert.h"
@@ -404,9 +405,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
 PlayerView::~PlayerView()
 {
     onPlayerDisappear();
-    // The surface's render context holds the engine's handle: it goes first.
-    delete pipWindow_;
+    // The surface's render context holds the engine's handle: it goes first, wherever it is shown.
     delete surface_;
+    delete pipWindow_;
 }
 
 PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name)
@@ -909,6 +910,9 @@ void PlayerView::applyAspect()
     if (surfaceContainer_) {
         surfaceContainer_->setForcedAspectRatio(forcedRatio(aspect));
     }
+    if (pipWindow_) {
+        pipWindow_->container()->setForcedAspectRatio(forcedRatio(aspect));
+    }
     platform::media::MediaPlayer* player = viewModel->avPlayer();
     if (!player) {
         return;
@@ -934,22 +938,31 @@ void PlayerView::handlePictureInPictureButton()
         return;
     }
     if (pipWindow_) {
-        surfaceContainer_->setSurface(surface_);
-        delete pipWindow_;
-        pipWindow_ = nullptr;
+        returnFromPictureInPicture();
         return;
     }
-    pipWindow_ = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    pipWindow_->setObjectName(QStringLiteral("pictureInPicture"));
-    pipWindow_->setAttribute(Qt::WA_DeleteOnClose, false);
-    auto* container = new platform::media::VideoSurfaceContainer(pipWindow_);
-    auto* layout = new QVBoxLayout(pipWindow_);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(container);
-    container->setForcedAspectRatio(surfaceContainer_->forcedAspectRatio());
-    container->setSurface(surface_);
-    pipWindow_->resize(384, 216);
+    pipWindow_ = new platform::media::PictureInPictureWindow;
+    pipWindow_->takeSurface(surface_, surfaceContainer_->forcedAspectRatio());
+    connect(pipWindow_, &platform::media::PictureInPictureWindow::returnRequested, this,
+            [this] { returnFromPictureInPicture(); });
     pipWindow_->show();
+}
+
+QWidget* PlayerView::pictureInPictureWindow() const
+{
+    return pipWindow_;
+}
+
+void PlayerView::returnFromPictureInPicture()
+{
+    if (!pipWindow_) {
+        return;
+    }
+    surface_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    surfaceContainer_->setSurface(surface_);
+    layoutLayers();
+    pipWindow_->deleteLater();
+    pipWindow_ = nullptr;
 }
 
 void PlayerView::showRoutePicker()

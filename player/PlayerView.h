@@ -26,6 +26,7 @@ namespace platform {
 class Timer;
 }
 namespace platform::media {
+class PictureInPictureWindow;
 class VideoSurface;
 class VideoSurfaceContainer;
 } // namespace platform::media
@@ -65,6 +66,8 @@ public:
     bool isUnlockButtonVisible() const { return isUnlockButtonVisible_; }
     const std::optional<GestureControlKind>& gestureHUD() const { return gestureHUD_; }
     platform::media::VideoSurface* surface() const { return surface_; }
+    /// The small window that carries the picture while picture-in-picture is on; null otherwise.
+    QWidget* pictureInPictureWindow() const;
     QList<platform::ui::MenuItem> settingsMenuContent();
     /// The text the share sheet hands on: the current address without its credentials.
     QString shareStream() const;
@@ -116,6 +119,7 @@ private:
     void applyAspect();
     void rotatePlayer();
     void handlePictureInPictureButton();
+    void returnFromPictureInPicture();
     void showRoutePicker();
     void loadAudioTracks();
     void loadSubtitleTracks();
@@ -162,7 +166,7 @@ private:
 
     platform::media::VideoSurfaceContainer* surfaceContainer_ = nullptr;
     platform::media::VideoSurface* surface_ = nullptr;
-    QWidget* pipWindow_ = nullptr;
+    platform::media::PictureInPictureWindow* pipWindow_ = nullptr;
     StatusOverlay loading_;
     StatusOverlay paused_;
     StatusOverlay error_;

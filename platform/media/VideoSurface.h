@@ -5,7 +5,8 @@
 // Threading: main thread. libmpv announces a new frame from its own threads; that only queues a
 // repaint on the main thread, so every frame is drawn there, in paintGL. The surface must go before
 // its player: the render context holds the player's handle. Moving the surface to another window
-// (picture-in-picture) gives it a new GL context; the render context follows.
+// (picture-in-picture) keeps its GL context only while Qt::AA_ShareOpenGLContexts is set (before the
+// application object is made); otherwise libmpv turns the video track off with the old context.
 
 #include <QOpenGLWidget>
 #include <QPointer>

@@ -3,6 +3,8 @@
 #include "app/AdsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/MediaPlayer.h"
+#include "player/AVPlaybackEngine.h"
 #include "player/DebugNativeAdFallbackView.h"
 
 #include "app/AnalyticsPlayerTelemetry.h"
@@ -501,4 +503,43 @@ TEST_F(PlayerViewTest, AHandledReviewStartsNoWaitAndAClosedPlayerRunsNoTimer)
     EXPECT_EQ(clock.pendingCount(), 0);
     clock.advance(5s);
     EXPECT_TRUE(view->gestureHUD().has_value());
+}
+
+TEST_F(PlayerViewTest, TheRouteButtonListsTheSoundOutputsSwitchesToOneAndIsCounted)
+{
+    using platform::media::MediaPlayer;
+    const Channel one = channel(QStringLiteral("One"), QStringLiteral("http://127.0.0.1:9/one.m3u8"));
+    auto* viewModel = new PlayerViewModel({one}, one,
+                                          std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::none,
+                                                                             MediaPlayer::AudioOutput::none),
+                                          repositories, preferences.repository,
+                                          std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+    window = std::make_unique<QWidget>();
+    (new platform::ui::Environment(window.get()))->setClock(&clock);
+    auto* view = new PlayerView(viewModel, nullptr, preferences.repository, window.get());
+    view->resize(390, 844);
+    window->resize(390, 844);
+    window->show();
+    settle();
+    MediaPlayer* player = viewModel->avPlayer();
+    ASSERT_NE(player, nullptr);
+    const QVariantList devices = player->nodeProperty("audio-device-list").toList();
+    ASSERT_FALSE(devices.isEmpty()); // libmpv always offers its automatic choice
+
+    child<SymbolButton>(view, "routeButton")->click();
+    ASSERT_FALSE(analytics->events.isEmpty());
+    EXPECT_EQ(analytics->events.last().name, QStringLiteral("try_use_airplay"));
+    EXPECT_FALSE(analytics->events.last().key.has_value());
+    auto* menu = view->findChild<QMenu*>(QStringLiteral("routeMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), devices.size());
+    const QString current = player->textProperty("audio-device").value_or(QString());
+    for (int i = 0; i < devices.size(); ++i) {
+        const QVariantMap device = devices[i].toMap();
+        EXPECT_EQ(menu->actions()[i]->isChecked(), device.value(QStringLiteral("name")).toString() == current) << i;
+    }
+    const QString chosen = devices.last().toMap().value(QStringLiteral("name")).toString();
+    menu->actions().last()->trigger();
+    settle();
+    EXPECT_EQ(player->textProperty("audio-device"), chosen);
 }

@@ -1,0 +1,161 @@
+// The player's picture on a real display: the aspect modes change the drawn box, and
+// picture-in-picture carries the same surface to a window of its own and back.
+
+#include "app/AnalyticsPlayerTelemetry.h"
+#include "data/SQLiteRepositories.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/ui/SymbolButton.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/support/MediaServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::media::MediaPlayer;
+using platform::ui::SymbolButton;
+
+namespace {
+
+constexpr int limitMs = 20000;
+
+/// Whether the band of rows [top, bottom) of the picture is lit somewhere (the test picture is never
+/// black across a whole row).
+bool bandIsLit(const QImage& image, int top, int bottom)
+{
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); y += 2) {
+        for (int x = 0; x < image.width(); x += 2) {
+            if (qGray(image.pixel(x, y)) > 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+class PlayerPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+            GTEST_SKIP() << "needs a display";
+        }
+        QLocale::setDefault(QLocale(QStringLiteral("en")));
+        const Channel channel{0, QStringLiteral("Test picture"), QString(), QString(),
+                              server.url(QStringLiteral("/media/vod/index.m3u8")).toString(), false, std::nullopt, 0};
+        viewModel = new PlayerViewModel({channel}, channel,
+                                        std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::surface,
+                                                                           MediaPlayer::AudioOutput::none),
+                                        repositories, preferences.repository,
+                                        std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        viewModel->avPlayer()->setOption("loop-file", QStringLiteral("inf")); // a picture for as long as the test looks
+        view = std::make_unique<PlayerView>(viewModel, nullptr, preferences.repository);
+        view->resize(480, 480);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->surface()->framesDrawn() > 2 && !viewModel->isLoading(); }, limitMs));
+    }
+    void TearDown() override { view.reset(); }
+
+    QImage picture() const { return view->surface()->grabFramebuffer(); }
+    void tapAspect() { view->findChild<SymbolButton*>(QStringLiteral("aspectButton"))->click(); }
+
+    MediaServer server;
+    TempDir directory;
+    std::shared_ptr<SQLiteStore> store = std::make_shared<SQLiteStore>(directory.file(QStringLiteral("Vexa.db3")));
+    std::shared_ptr<SQLiteRepositories> repositories = std::make_shared<SQLiteRepositories>(store);
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    PlayerViewModel* viewModel = nullptr;
+    std::unique_ptr<PlayerView> view;
+};
+
+} // namespace
+
+TEST_F(PlayerPictureTest, FitLetterboxesAWidePictureThatFillAndStretchSpreadOverTheSquare)
+{
+    // A 16:9 picture in a square: fit leaves black bands above and below, fill and stretch cover them.
+    const auto bandsAreDark = [&] {
+        const QImage image = picture();
+        const int band = image.height() / 8;
+        return !bandIsLit(image, 0, band) && !bandIsLit(image, image.height() - band, image.height()) &&
+            bandIsLit(image, image.height() / 2 - band, image.height() / 2 + band);
+    };
+    const auto bandsAreLit = [&] {
+        const QImage image = picture();
+        const int band = image.height() / 8;
+        return bandIsLit(image, 0, band) && bandIsLit(image, image.height() - band, image.height());
+    };
+    ASSERT_EQ(viewModel->currentAspect(), PlayerAspect::fit);
+    EXPECT_TRUE(QTest::qWaitFor(bandsAreDark, 5000));
+    tapAspect();
+    ASSERT_EQ(viewModel->currentAspect(), PlayerAspect::fill);
+    EXPECT_TRUE(QTest::qWaitFor(bandsAreLit, 5000));
+    tapAspect();
+    ASSERT_EQ(viewModel->currentAspect(), PlayerAspect::stretch);
+    EXPECT_TRUE(QTest::qWaitFor(bandsAreLit, 5000));
+
+    // The forced boxes: the surface itself shrinks to the centred box, and the picture fills it.
+    tapAspect();
+    ASSERT_EQ(viewModel->currentAspect(), PlayerAspect::ratio16x9);
+    EXPECT_EQ(view->surface()->geometry(), QRect(0, 105, 480, 270));
+    EXPECT_TRUE(QTest::qWaitFor(bandsAreLit, 5000));
+    tapAspect();
+    ASSERT_EQ(viewModel->currentAspect(), PlayerAspect::ratio4x3);
+    EXPECT_EQ(view->surface()->geometry(), QRect(0, 60, 480, 360));
+    EXPECT_TRUE(QTest::qWaitFor(bandsAreLit, 5000));
+    tapAspect();
+    EXPECT_EQ(view->surface()->geometry(), QRect(0, 0, 480, 480));
+    EXPECT_TRUE(view->surface()->drewOnlyOnMainThread());
+}
+
+TEST_F(PlayerPictureTest, PictureInPictureCarriesTheSurfaceToASmallWindowOnTopAndBack)
+{
+    auto* button = view->findChild<SymbolButton*>(QStringLiteral("pipButton"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisibleTo(view.get()));
+    button->click();
+    QWidget* window = view->pictureInPictureWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->windowFlags().testFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+    EXPECT_EQ(view->surface()->window(), window);
+    const quint64 before = view->surface()->framesDrawn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->surface()->framesDrawn() > before + 2; }, limitMs));
+    EXPECT_TRUE(bandIsLit(view->surface()->grabFramebuffer(), 0, window->height()));
+
+    // A drag moves the window; a double click brings the picture back.
+    const QPoint start = window->pos();
+    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(20, 20));
+    QMouseEvent move(QEvent::MouseMove, QPointF(60, 50), window->mapToGlobal(QPointF(60, 50)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(60, 50));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->pos() == start + QPoint(40, 30); }, 2000));
+    QPointer<QWidget> gone(window);
+    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(view->pictureInPictureWindow(), nullptr);
+    EXPECT_EQ(view->surface()->window(), view.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+    const quint64 back = view->surface()->framesDrawn();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->surface()->framesDrawn() > back + 2; }, limitMs));
+    EXPECT_TRUE(view->surface()->drewOnlyOnMainThread());
+
+    // The button leaves picture-in-picture too, and a player closed during it takes its window along.
+    button->click();
+    ASSERT_NE(view->pictureInPictureWindow(), nullptr);
+    button->click();
+    EXPECT_EQ(view->pictureInPictureWindow(), nullptr);
+    button->click();
+    gone = view->pictureInPictureWindow();
+    view.reset();
+    EXPECT_TRUE(gone.isNull());
+}
