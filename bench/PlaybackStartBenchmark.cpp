@@ -3,6 +3,7 @@
 // options takes. Both run in one program, alternately, against one server; neither draws or plays
 // sound. The engine's time includes its hop to the pool and the events' hop to the main thread.
 
+#include "bench/MediaFixtureServer.h"
 #include "platform/async/WaitForTask.h"
 #include "player/AVPlaybackEngine.h"
 
@@ -11,13 +12,11 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-#include <httplib.h>
 #include <mpv/client.h>
 
 #include <chrono>
 #include <clocale>
 #include <memory>
-#include <thread>
 
 using platform::media::MediaPlayer;
 
@@ -25,34 +24,9 @@ namespace {
 
 constexpr int iterations = 40;
 
-class FixtureServer {
-public:
-    FixtureServer()
-    {
-        server.new_task_queue = [] { return new httplib::ThreadPool(8); };
-        server.set_mount_point("/media", VEXA_MEDIA_FIXTURES);
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
-        while (!server.is_running()) {
-            std::this_thread::yield();
-        }
-    }
-    ~FixtureServer()
-    {
-        server.stop();
-        thread.join();
-    }
-    QString vod() const { return QStringLiteral("http://127.0.0.1:%1/media/vod/index.m3u8").arg(port); }
-
-private:
-    httplib::Server server;
-    std::thread thread;
-    int port = 0;
-};
-
-FixtureServer& fixtures()
+MediaFixtureServer& fixtures()
 {
-    static FixtureServer server;
+    static MediaFixtureServer server(MediaFixtureServer::Mounts{{"/media", VEXA_MEDIA_FIXTURES}});
     return server;
 }
 
@@ -66,7 +40,7 @@ double secondsSince(Clock::time_point start)
 void engineOpenToFirstFrame(benchmark::State& state)
 {
     AVPlaybackEngine engine(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none);
-    const QString address = fixtures().vod();
+    const QString address = fixtures().url(QStringLiteral("/media/vod/index.m3u8"));
     for (auto _ : state) {
         QEventLoop loop;
         const auto restarted =
@@ -90,7 +64,7 @@ void bareLibmpvOpenToFirstFrame(benchmark::State& state)
         mpv_set_option_string(handle, name.constData(), value.constData());
     }
     mpv_initialize(handle);
-    const QByteArray address = fixtures().vod().toUtf8();
+    const QByteArray address = fixtures().url(QStringLiteral("/media/vod/index.m3u8")).toUtf8();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const char* load[] = {"loadfile", address.constData(), "replace", nullptr};

@@ -52,6 +52,7 @@ constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
 constexpr auto watchReviewDelay = std::chrono::seconds(30);
 constexpr auto hudFadeDuration = std::chrono::milliseconds(200);
 constexpr int dragMinimumDistance = 15;
+constexpr int titleMaximumWidth = 220;
 
 QString text(const QWidget* widget, const char* key)
 {
@@ -196,6 +197,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     {
         auto* progress = new ProgressView(QString(), loading_.content);
         progress->setObjectName(QStringLiteral("loadingProgress"));
+        progress->setSpinnerLook(Theme::accent(), 1.4);
         loading_.content->layout()->addWidget(progress);
         loading_.content->layout()->setAlignment(progress, Qt::AlignHCenter);
         QLabel* label = statusLabel("loadingLabel", loading_.content);
@@ -242,6 +244,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
     unlockButton_->setParent(this);
     unlockButton_->setTint(Theme::accent());
+    QColor unlockFrame = Theme::accent();
+    unlockFrame.setAlphaF(0.6);
+    unlockButton_->setOutline(unlockFrame, 10, 2);
     connect(unlockButton_, &QAbstractButton::clicked, this, [this] { unlockFromButton(); });
     unlockFader_ = new Fader(unlockButton_);
     unlockFader_->setShown(false, false);
@@ -438,7 +443,7 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
             content->addWidget(logo, 0, Qt::AlignHCenter);
         }
     }
-    overlay.arrangement->addWidget(overlay.content);
+    overlay.arrangement->addWidget(overlay.content, 0, Qt::AlignVCenter);
 
     overlay.cardSlot = new QWidget(overlay.layer);
     auto* slot = new QVBoxLayout(overlay.cardSlot);
@@ -488,7 +493,7 @@ QWidget* PlayerView::makeTopBar()
     connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
     titleLabel_ = new QLabel(bar);
     titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
-    titleLabel_->setMaximumWidth(220);
+    titleLabel_->setMaximumWidth(titleMaximumWidth);
     titleLabel_->setFont(Theme::font(TextStyle::headline));
     titleLabel_->setAlignment(Qt::AlignCenter);
     auto* share = makeControl(QStringLiteral("square.and.arrow.up"), 22, 36, "shareButton");
@@ -758,7 +763,9 @@ void PlayerView::syncControls()
         button->setTint(iconColor());
     }
     controlsFader_->setShown(viewModel->isControlVisible());
-    titleLabel_->setText(viewModel->channelTitle());
+    // One line: a long name ends in an ellipsis within the title's width.
+    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
+    titleLabel_->setToolTip(viewModel->channelTitle());
     // The close button shows a symbol; its text is what it says to assistive technology.
     findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(localized(this, QStringLiteral("common.close")));
     QPalette palette = titleLabel_->palette();

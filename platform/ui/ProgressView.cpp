@@ -74,6 +74,13 @@ public:
     }
 
     void setRunning(bool running) { running ? timer_->start() : timer_->stop(); }
+    void setLook(std::optional<QColor> tint, double scale)
+    {
+        tint_ = tint;
+        scale_ = scale;
+        setFixedSize(qRound(28 * scale), qRound(28 * scale));
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -81,8 +88,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
+        painter.scale(scale_, scale_);
         for (int i = 0; i < spokes; ++i) {
-            QColor color = Theme::secondaryText();
+            QColor color = tint_.value_or(Theme::secondaryText());
             color.setAlphaF(0.25 + 0.75 * static_cast<qreal>((i - step_ + spokes) % spokes) / spokes);
             painter.setPen(QPen(color, 3, Qt::SolidLine, Qt::RoundCap));
             painter.drawLine(QPointF(0, -7), QPointF(0, -12));
@@ -94,6 +102,8 @@ private:
     static constexpr int spokes = 8;
     QTimer* timer_;
     int step_ = 0;
+    std::optional<QColor> tint_;
+    double scale_ = 1.0;
 };
 
 ProgressView::ProgressView(const QString& label, QWidget* parent)
@@ -175,6 +185,11 @@ void ProgressView::setLabel(const QString& label)
 void ProgressView::setLabelStyle(TextStyle style)
 {
     label_->setFont(Theme::font(style));
+}
+
+void ProgressView::setSpinnerLook(std::optional<QColor> tint, double scale)
+{
+    spinner_->setLook(tint, scale);
 }
 
 QString ProgressView::label() const

@@ -53,6 +53,8 @@ public:
     /// filled into the default table's "%lld%" in the locale of the view's environment; caption font with
     /// digits of equal width, secondary colour.
     QString percentageText() const;
+    /// The spinner's colour (the secondary text colour when none) and its size, 1 for 28 pt.
+    void setSpinnerLook(std::optional<QColor> tint, double scale = 1.0);
     /// The space between the indicator and the label (8 pt unless set).
     void setSpacing(int spacing);
 

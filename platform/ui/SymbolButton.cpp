@@ -34,6 +34,14 @@ void SymbolButton::setSymbolSize(int pixelSize)
     update();
 }
 
+void SymbolButton::setOutline(const QColor& color, qreal radius, qreal width)
+{
+    outlineColor_ = color;
+    outlineRadius_ = radius;
+    outlineWidth_ = width;
+    update();
+}
+
 QSize SymbolButton::sizeHint() const
 {
     const int side = std::max(34, symbolSize_ + 12);
@@ -50,6 +58,12 @@ void SymbolButton::paintEvent(QPaintEvent*)
         painter.setFont(symbolFont(symbolSize_));
         painter.setPen(tint_);
         painter.drawText(rect(), Qt::AlignCenter, QString::fromUcs4(&*codePoint, 1));
+    }
+    if (outlineWidth_ > 0 && outlineColor_.isValid()) {
+        const qreal inset = outlineWidth_ / 2;
+        painter.setPen(QPen(outlineColor_, outlineWidth_));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), outlineRadius_, outlineRadius_);
     }
     painter.setOpacity(1.0);
     paintFocusRing(painter, this, QRectF(rect()), 8);

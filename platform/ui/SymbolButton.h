@@ -21,6 +21,8 @@ public:
     void setTint(const QColor& tint);
     QColor tint() const { return tint_; }
     void setSymbolSize(int pixelSize);
+    /// A rounded frame stroked inside the button's edge (none unless set): colour, corner radius, line width.
+    void setOutline(const QColor& color, qreal radius, qreal width);
 
     /// The symbol with 6 pixels around it, at least 34 square.
     QSize sizeHint() const override;
@@ -32,6 +34,9 @@ private:
     QString symbol_;
     QColor tint_;
     int symbolSize_ = 22;
+    QColor outlineColor_;
+    qreal outlineRadius_ = 0;
+    qreal outlineWidth_ = 0;
 };
 
 } // namespace platform::ui

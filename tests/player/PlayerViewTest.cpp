@@ -543,3 +543,15 @@ TEST_F(PlayerViewTest, TheRouteButtonListsTheSoundOutputsSwitchesToOneAndIsCount
     settle();
     EXPECT_EQ(player->textProperty("audio-device"), chosen);
 }
+
+TEST_F(PlayerViewTest, ALongChannelNameEndsInAnEllipsisWithinTheTitlesWidth)
+{
+    const QString name = QStringLiteral("A channel with a rather long name that never fits in the title");
+    PlayerView* view = show({channel(name, QStringLiteral("http://tv.example/one.m3u8"))}, {844, 390});
+    settle();
+    auto* title = child<QLabel>(view, "playerChannelTitle");
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("A channel")));
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), 220);
+    EXPECT_EQ(title->toolTip(), name);
+}

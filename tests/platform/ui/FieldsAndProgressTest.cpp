@@ -238,3 +238,29 @@ TEST(FaceStack, ShowsOneFaceAtATimeAndKeepsItsContent)
     EXPECT_FALSE(content->isVisible());
     EXPECT_FALSE(faces->progress()->isVisible());
 }
+
+TEST(ProgressView, TheSpinnerTakesItsTintAndScale)
+{
+    Window window;
+    auto* progress = new ProgressView;
+    window.layout->addWidget(progress);
+    window.show();
+    const QColor tint(48, 209, 144);
+    const auto tinted = [&] {
+        const QImage image = progress->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += qAbs(pixel.red() - tint.red()) < 30 && qAbs(pixel.green() - tint.green()) < 30 &&
+                    qAbs(pixel.blue() - tint.blue()) < 30;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(tinted(), 0);
+    const int plainHeight = progress->sizeHint().height();
+    progress->setSpinnerLook(tint, 1.4);
+    EXPECT_GT(tinted(), 10);
+    EXPECT_GE(progress->sizeHint().height(), plainHeight + 10); // 28 pt grown by 40 %
+}

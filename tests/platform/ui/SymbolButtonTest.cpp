@@ -54,3 +54,17 @@ TEST(SymbolButton, IsFoundAmongOtherButtonsByItsOwnType)
     EXPECT_EQ(bar.findChildren<platform::ui::SymbolButton*>(), QList<platform::ui::SymbolButton*>{symbol});
     EXPECT_EQ(qobject_cast<platform::ui::SymbolButton*>(static_cast<QWidget*>(plain)), nullptr);
 }
+
+TEST(SymbolButton, AnOutlineFramesTheButtonAtItsEdge)
+{
+    platform::ui::SymbolButton button(QStringLiteral("lock.open.fill"));
+    button.setFixedSize(42, 42);
+    const QColor frame(200, 30, 30);
+    EXPECT_EQ(tintedPixels(button, frame), 0);
+    button.setOutline(frame, 10, 2);
+    const QImage image = button.grab().toImage();
+    const QColor edge = image.pixelColor(21, 0); // the middle of the top edge
+    EXPECT_NEAR(edge.red(), frame.red(), 40);
+    EXPECT_NEAR(edge.green(), frame.green(), 40);
+    EXPECT_GT(tintedPixels(button, frame), 4 * 30);
+}

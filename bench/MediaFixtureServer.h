@@ -1,0 +1,43 @@
+#pragma once
+// A loopback HTTP server for the player benchmarks: serves folders under the paths given, from its
+// own thread pool, until it goes.
+
+#include <httplib.h>
+
+#include <QString>
+
+#include <thread>
+#include <utility>
+#include <vector>
+
+class MediaFixtureServer {
+public:
+    /// Each pair mounts a folder (second) under a path (first, such as "/media").
+    using Mounts = std::vector<std::pair<std::string, std::string>>;
+    explicit MediaFixtureServer(const Mounts& mounts)
+    {
+        server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+        for (const auto& [path, folder] : mounts) {
+            server.set_mount_point(path, folder);
+        }
+        port = server.bind_to_any_port("127.0.0.1");
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) {
+            std::this_thread::yield();
+        }
+    }
+    ~MediaFixtureServer()
+    {
+        server.stop();
+        thread.join();
+    }
+    MediaFixtureServer(const MediaFixtureServer&) = delete;
+    MediaFixtureServer& operator=(const MediaFixtureServer&) = delete;
+
+    QString url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port).arg(path); }
+
+private:
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+};

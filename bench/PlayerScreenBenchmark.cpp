@@ -1,0 +1,211 @@
+// The player screen on a display (Xvfb under scripts/bench), loopback HLS:
+// - from a row's tap (a new view model with its engine and a new screen, shown) to the first frame
+//   drawn by the real surface, beside a new engine alone from creation to its first decoded frame;
+//   target: the screen adds at most 100 ms;
+// - while a 1080p stream plays in a 1280×720 screen, the main thread's longest stall (the largest
+//   gap between ticks of a 1 ms timer); target: at most 20 ms, every frame drawn on the main thread.
+// The 1080p stream is made with ffmpeg when the program starts.
+
+#include "app/AnalyticsPlayerTelemetry.h"
+#include "app/AnalyticsService.h"
+#include "bench/MediaFixtureServer.h"
+#include "data/SQLiteRepositories.h"
+#include "data/SQLiteStore.h"
+#include "data/UserDefaultsPreferencesRepository.h"
+#include "platform/async/WaitForTask.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoSurface.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <memory>
+
+using platform::media::MediaPlayer;
+
+namespace {
+
+constexpr int iterations = 20;
+
+class DroppedAnalytics final : public AnalyticsService {
+public:
+    void logEvent(const QString&, const std::optional<QString>&, const std::optional<QString>&) override {}
+    void logError(const std::exception&) override {}
+};
+
+struct Library {
+    QTemporaryDir directory;
+    std::shared_ptr<SQLiteRepositories> repositories =
+        std::make_shared<SQLiteRepositories>(std::make_shared<SQLiteStore>(directory.filePath(QStringLiteral("Vexa.db3"))));
+    platform::UserDefaults defaults{directory.filePath(QStringLiteral("defaults.json"))};
+    std::shared_ptr<UserDefaultsPreferencesRepository> preferences =
+        std::make_shared<UserDefaultsPreferencesRepository>(defaults, defaults);
+    std::shared_ptr<DroppedAnalytics> analytics = std::make_shared<DroppedAnalytics>();
+};
+
+Library& library()
+{
+    static Library instance;
+    return instance;
+}
+
+/// 4 s of 1920×1080 at 25 fps in 1 s HLS segments, made once.
+QString hdFolder()
+{
+    static QTemporaryDir directory;
+    static bool made = [] {
+        QProcess ffmpeg;
+        ffmpeg.setWorkingDirectory(directory.path());
+        ffmpeg.start(QStringLiteral("ffmpeg"),
+                     {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-y"),
+                      QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                      QStringLiteral("testsrc2=size=1920x1080:rate=25:duration=4"), QStringLiteral("-c:v"),
+                      QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-crf"),
+                      QStringLiteral("30"), QStringLiteral("-g"), QStringLiteral("25"), QStringLiteral("-pix_fmt"),
+                      QStringLiteral("yuv420p"), QStringLiteral("-an"), QStringLiteral("-f"), QStringLiteral("hls"),
+                      QStringLiteral("-hls_time"), QStringLiteral("1"), QStringLiteral("-hls_playlist_type"), QStringLiteral("vod"),
+                      QStringLiteral("-hls_segment_filename"), QStringLiteral("segment%d.ts"), QStringLiteral("index.m3u8")});
+        return ffmpeg.waitForFinished(120000) && ffmpeg.exitCode() == 0;
+    }();
+    return made ? directory.path() : QString();
+}
+
+MediaFixtureServer& fixtures()
+{
+    static MediaFixtureServer server(
+        MediaFixtureServer::Mounts{{"/media", VEXA_MEDIA_FIXTURES}, {"/hd", hdFolder().toStdString()}});
+    return server;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+/// Runs the event loop until `signal` of `sender` or 10 s; true when the signal came.
+template <typename Sender, typename Signal>
+bool waitFor(Sender* sender, Signal signal)
+{
+    QEventLoop loop;
+    bool arrived = false;
+    QObject::connect(sender, signal, &loop, [&] {
+        arrived = true;
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return arrived;
+}
+
+PlayerView* makeScreen(const QString& address, QSize size)
+{
+    const Channel channel{0, QStringLiteral("Bench"), QString(), QString(), address, false, std::nullopt, 0};
+    auto* viewModel = new PlayerViewModel({channel}, channel,
+                                          std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::surface,
+                                                                             MediaPlayer::AudioOutput::none),
+                                          library().repositories, library().preferences,
+                                          std::make_unique<AnalyticsPlayerTelemetry>(library().analytics));
+    auto* view = new PlayerView(viewModel, nullptr, library().preferences);
+    view->resize(size);
+    return view;
+}
+
+void screenTapToFirstFrame(benchmark::State& state)
+{
+    const QString address = fixtures().url(QStringLiteral("/media/vod/index.m3u8"));
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        std::unique_ptr<PlayerView> view(makeScreen(address, {640, 360}));
+        view->show();
+        if (!view->surface() || !waitFor(view->surface(), &platform::media::VideoSurface::frameDrawn)) {
+            state.SkipWithError("no frame drawn");
+            return;
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+BENCHMARK(screenTapToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+
+void engineCreateToFirstFrame(benchmark::State& state)
+{
+    const QString address = fixtures().url(QStringLiteral("/media/vod/index.m3u8"));
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        AVPlaybackEngine engine(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none);
+        platform::waitForTask(engine.play(address));
+        if (!waitFor(&engine.avPlayer(), &MediaPlayer::playbackRestarted)) {
+            state.SkipWithError("no frame decoded");
+            return;
+        }
+        state.SetIterationTime(secondsSince(start));
+    }
+}
+BENCHMARK(engineCreateToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+
+void hdPlaybackLongestMainThreadStall(benchmark::State& state)
+{
+    if (hdFolder().isEmpty()) {
+        state.SkipWithError("ffmpeg could not make the 1080p stream");
+        return;
+    }
+    std::unique_ptr<PlayerView> view(makeScreen(fixtures().url(QStringLiteral("/hd/index.m3u8")), {1280, 720}));
+    view->model()->avPlayer()->setOption("loop-file", QStringLiteral("inf"));
+    view->show();
+    if (!view->surface() || !waitFor(view->surface(), &platform::media::VideoSurface::frameDrawn)) {
+        state.SkipWithError("no frame drawn");
+        return;
+    }
+    for (auto _ : state) {
+        const quint64 framesBefore = view->surface()->framesDrawn();
+        QElapsedTimer sinceTick;
+        qint64 longestNs = 0;
+        QTimer ticks;
+        ticks.setTimerType(Qt::PreciseTimer);
+        ticks.setInterval(1);
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            longestNs = std::max(longestNs, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        QEventLoop loop;
+        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+        sinceTick.start();
+        ticks.start();
+        loop.exec();
+        ticks.stop();
+        state.SetIterationTime(double(longestNs) / 1e9);
+        state.counters["frames_drawn"] = double(view->surface()->framesDrawn() - framesBefore);
+        state.counters["all_on_main_thread"] = view->surface()->drewOnlyOnMainThread() ? 1 : 0;
+    }
+}
+BENCHMARK(hdPlaybackLongestMainThreadStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // as the program does
+    QApplication application(argc, argv);
+    std::setlocale(LC_NUMERIC, "C"); // libmpv needs it; QApplication has just set the user's
+    if (!platform::media::VideoSurface::isSupported()) {
+        std::puts("bench_player_screen: needs a display (scripts/bench runs it under Xvfb)");
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,186 @@
+// Pictures of the player for a person to look at: run with VEXA_SHOTS=<directory> under Xvfb.
+// Without the variable every case is skipped.
+
+#include "app/AnalyticsPlayerTelemetry.h"
+#include "data/SQLiteRepositories.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/media/MediaPlayer.h"
+#include "platform/media/VideoSurface.h"
+#include "platform/ui/ActionMenu.h"
+#include "platform/ui/Sheet.h"
+#include "platform/ui/SymbolButton.h"
+#include "platform/ui/Theme.h"
+#include "player/AVPlaybackEngine.h"
+#include "player/DebugNativeAdFallbackView.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+#include "tests/app/AppTestDoubles.h"
+#include "tests/app/ScreenWindow.h"
+#include "tests/app/TestPreferences.h"
+#include "tests/support/MediaServer.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using platform::media::MediaPlayer;
+using platform::ui::SymbolButton;
+
+namespace {
+
+class PlayerScreenshots : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        directory = qEnvironmentVariable("VEXA_SHOTS");
+        if (directory.isEmpty()) {
+            GTEST_SKIP() << "VEXA_SHOTS not set";
+        }
+        QDir().mkpath(directory);
+        server.slowDelay = std::chrono::milliseconds(4000);
+    }
+    void TearDown() override
+    {
+        view = nullptr;
+        screen.reset();
+        platform::UserDefaults::standard().remove(debugForceNativeAdCardKey);
+    }
+
+    /// A shown player on `path` of the media server, in a window of `size`.
+    void open(const QString& path, QSize size, const QString& name = QStringLiteral("World News HD"), int channels = 3)
+    {
+        screen = std::make_unique<ScreenWindow>();
+        screen->window.resize(size);
+        QList<Channel> list;
+        for (int i = 0; i < channels; ++i) {
+            list.append(Channel{0, i == 0 ? name : QStringLiteral("Channel %1").arg(i), QString(), QString(),
+                                server.url(path).toString(), false, std::nullopt, 0});
+        }
+        auto* viewModel = new PlayerViewModel(list, list[0],
+                                              std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::surface,
+                                                                                 MediaPlayer::AudioOutput::none),
+                                              repositories, preferences.repository,
+                                              std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        viewModel->avPlayer()->setOption("loop-file", QStringLiteral("inf"));
+        view = screen->show(new PlayerView(viewModel, nullptr, preferences.repository));
+    }
+    void waitForPlaying()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->isPlaying() && view->surface()->framesDrawn() > 3; }, 20000));
+    }
+    void click(const char* name) { view->findChild<SymbolButton*>(QString::fromLatin1(name))->click(); }
+    QString face(const QString& name) const
+    {
+        return name + (GetParam() ? QStringLiteral("-dark") : QStringLiteral("-light"));
+    }
+    void shoot(const QString& name)
+    {
+        QTest::qWait(600);
+        ScreenWindow::settle();
+        screen->window.grab().save(directory + QStringLiteral("/player-") + face(name) + QStringLiteral(".png"));
+    }
+    void shootPopup(const QString& name)
+    {
+        QTest::qWait(300);
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) {
+                menu->grab().save(directory + QStringLiteral("/player-") + face(name) + QStringLiteral(".png"));
+                menu->close();
+            }
+        }
+    }
+
+    QString directory;
+    MediaServer server;
+    TempDir temp;
+    std::shared_ptr<SQLiteStore> store = std::make_shared<SQLiteStore>(temp.file(QStringLiteral("Vexa.db3")));
+    std::shared_ptr<SQLiteRepositories> repositories = std::make_shared<SQLiteRepositories>(store);
+    TestPreferences preferences;
+    std::shared_ptr<RecordingAnalyticsService> analytics = std::make_shared<RecordingAnalyticsService>();
+    std::unique_ptr<ScreenWindow> screen;
+    PlayerView* view = nullptr;
+};
+
+const QSize upright{390, 844};
+const QSize lying{844, 390};
+
+} // namespace
+
+TEST_P(PlayerScreenshots, Faces)
+{
+    platform::ui::Theme::apply(*qApp, GetParam() ? platform::ui::ColorScheme::dark : platform::ui::ColorScheme::light);
+    for (const auto& [shape, size] : {std::pair{QStringLiteral("upright"), upright}, std::pair{QStringLiteral("lying"), lying}}) {
+        open(QStringLiteral("/slow/vod/index.m3u8"), size);
+        shoot(shape + QStringLiteral("-loading"));
+
+        open(QStringLiteral("/media/vod/index.m3u8"), size);
+        waitForPlaying();
+        shoot(shape + QStringLiteral("-playing"));
+        view->handleSurfaceTap();
+        shoot(shape + QStringLiteral("-playing-controls-hidden"));
+        view->handleSurfaceTap();
+        click("playPauseButton");
+        shoot(shape + QStringLiteral("-paused"));
+        click("playPauseButton");
+        waitForPlaying();
+        click("lockButton");
+        shoot(shape + QStringLiteral("-locked"));
+        click("unlockButton");
+        view->handleVerticalDrag({size.width() * 0.75, size.height() * 0.5}, {0, -size.height() * 0.3});
+        shoot(shape + QStringLiteral("-hud-volume"));
+        view->endVerticalDrag();
+        view->handleVerticalDrag({size.width() * 0.25, size.height() * 0.5}, {0, size.height() * 0.2});
+        shoot(shape + QStringLiteral("-hud-brightness"));
+        view->endVerticalDrag();
+        click("rotateButton");
+        shoot(shape + QStringLiteral("-turned"));
+        click("rotateButton");
+        click("settingsMenu");
+        shootPopup(shape + QStringLiteral("-settings-menu"));
+        view->settingsMenuContent()[0].action();
+        shoot(shape + QStringLiteral("-stream-info"));
+
+        open(QStringLiteral("/media/vod/index.m3u8"), size);
+        waitForPlaying();
+        click("shareButton");
+        shoot(shape + QStringLiteral("-share"));
+
+        open(QStringLiteral("/missing.m3u8"), size, QStringLiteral("A channel with a rather long name that does not fit"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->playbackErrorMessage().has_value(); }, 20000));
+        shoot(shape + QStringLiteral("-failed"));
+
+        open(QStringLiteral("/media/tracks.mkv"), size);
+        waitForPlaying();
+        click("audioButton");
+        shoot(shape + QStringLiteral("-audio-sheet"));
+        open(QStringLiteral("/media/tracks.mkv"), size);
+        waitForPlaying();
+        click("subtitlesButton");
+        shoot(shape + QStringLiteral("-subtitle-sheet"));
+
+        open(QStringLiteral("/media/master/master.m3u8"), size);
+        waitForPlaying();
+        click("videoButton");
+        shoot(shape + QStringLiteral("-quality-sheet"));
+        open(QStringLiteral("/media/vod/index.m3u8"), size);
+        waitForPlaying();
+        click("routeButton");
+        shootPopup(shape + QStringLiteral("-route-menu"));
+
+        platform::UserDefaults::standard().setBool(debugForceNativeAdCardKey, true);
+        open(QStringLiteral("/slow/vod/index.m3u8"), size);
+        shoot(shape + QStringLiteral("-loading-card"));
+        click("rotateButton");
+        shoot(shape + QStringLiteral("-loading-card-turned"));
+        open(QStringLiteral("/missing.m3u8"), size);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->playbackErrorMessage().has_value(); }, 20000));
+        shoot(shape + QStringLiteral("-failed-card"));
+        platform::UserDefaults::standard().remove(debugForceNativeAdCardKey);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, PlayerScreenshots, ::testing::Bool());
