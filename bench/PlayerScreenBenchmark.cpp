@@ -1,6 +1,6 @@
 // The player screen on a display (Xvfb under scripts/bench), loopback HLS:
-// - from a row's tap (a new view model with its engine and a new screen, shown) to the first frame
-//   drawn by the real surface, beside a new engine alone from creation to its first decoded frame;
+// - from a row's tap (a new view model with its engine and a new screen, shown in the main window)
+//   to the first frame drawn by the real surface, beside a new engine alone from creation to its first decoded frame;
 //   target: the screen adds at most 100 ms;
 // - while a 1080p stream plays in a 1280×720 screen, the main thread's longest stall (the largest
 //   gap between ticks of a 1 ms timer); target: at most 20 ms, every frame drawn on the main thread.
@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
 
@@ -126,10 +127,18 @@ PlayerView* makeScreen(const QString& address, QSize size)
 
 void screenTapToFirstFrame(benchmark::State& state)
 {
+    // The player opens inside the main window, shown long before the tap: the window's own first
+    // appearance is no part of the figure.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(640, 360);
+    window.show();
     const QString address = fixtures().url(QStringLiteral("/media/vod/index.m3u8"));
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         std::unique_ptr<PlayerView> view(makeScreen(address, {640, 360}));
+        layout->addWidget(view.get());
         view->show();
         if (!view->surface() || !waitFor(view->surface(), &platform::media::VideoSurface::frameDrawn)) {
             state.SkipWithError("no frame drawn");

@@ -47,7 +47,7 @@ const char* const hardenedOptions[][2] = {
 };
 
 // Reply ids of the observed flags.
-enum ObservedFlag : uint64_t { coreIdleFlag = 1, idleActiveFlag, pausedForCacheFlag };
+enum ObservedFlag : uint64_t { coreIdleFlag = 1, idleActiveFlag, pausedForCacheFlag, trackListReply };
 
 QVariant variantOf(const mpv_node& node)
 {
@@ -148,6 +148,7 @@ MediaPlayer::MediaPlayer(VideoOutput video, AudioOutput audio, QObject* parent) 
     mpv_observe_property(handle, coreIdleFlag, "core-idle", MPV_FORMAT_FLAG);
     mpv_observe_property(handle, idleActiveFlag, "idle-active", MPV_FORMAT_FLAG);
     mpv_observe_property(handle, pausedForCacheFlag, "paused-for-cache", MPV_FORMAT_FLAG);
+    mpv_observe_property(handle, trackListReply, "track-list", MPV_FORMAT_NODE);
     mpv_set_wakeup_callback(handle, &MediaPlayer::wakeUp, this);
 }
 
@@ -165,6 +166,11 @@ QList<std::pair<QByteArray, QByteArray>> MediaPlayer::startOptions(VideoOutput v
         options.append(std::pair{QByteArray(option[0]), QByteArray(option[1])});
     }
     options.append(std::pair{QByteArray("vo"), QByteArray(video == VideoOutput::surface ? "libmpv" : "null")});
+    if (video == VideoOutput::surface) {
+        // Decoding is in software (hwdec stays off): a render context need not probe the
+        // hardware-decoder bridges, which costs the first frame tens of milliseconds.
+        options.append(std::pair{QByteArray("gpu-hwdec-interop"), QByteArray("no")});
+    }
     if (audio == AudioOutput::none) {
         options.append(std::pair{QByteArray("ao"), QByteArray("null")});
     }
@@ -213,9 +219,15 @@ void MediaPlayer::handleEvent(const mpv_event& event)
     case MPV_EVENT_START_FILE:
         startedEngineEntry = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
         break;
-    case MPV_EVENT_FILE_LOADED:
+    case MPV_EVENT_FILE_LOADED: {
+        {
+            std::lock_guard lock(itemMutex);
+            // The next track list libmpv reports is this file's.
+            awaitingTrackList = item && engineEntryOfItem == startedEngineEntry;
+        }
         setStatusOfEngineEntry(startedEngineEntry, ItemStatus::readyToPlay, {});
         break;
+    }
     case MPV_EVENT_END_FILE:
         handleEndFile(event);
         break;
@@ -236,6 +248,16 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         const auto* change = static_cast<const mpv_event_property*>(event.data);
         if (change->format == MPV_FORMAT_FLAG) {
             handleObservedFlag(change->name, *static_cast<const int*>(change->data) != 0);
+        } else if (event.reply_userdata == trackListReply) {
+            trackList.clear();
+            if (change->format == MPV_FORMAT_NODE) {
+                for (const QVariant& entry : variantOf(*static_cast<const mpv_node*>(change->data)).toList()) {
+                    trackList.append(trackOf(entry.toMap()));
+                }
+            }
+            if (std::exchange(awaitingTrackList, false)) {
+                trackListIsCurrent = true;
+            }
         }
         break;
     }
@@ -334,6 +356,8 @@ qint64 MediaPlayer::load(const QUrl& url, const QList<ItemOption>& itemOptions)
     // Held until the item is recorded: the drain must not see this entry's events before.
     std::lock_guard lock(itemMutex);
     mpv_set_property_string(handle, "pause", "no");
+    pausedByCall = false;
+    trackListIsCurrent = false;
     mpv_node result;
     if (const int status = mpv_command_node(handle, &command, &result); status < 0) {
         throw MediaError(std::string("The media engine refused the stream: ") + mpv_error_string(status));
@@ -350,6 +374,7 @@ qint64 MediaPlayer::load(const QUrl& url, const QList<ItemOption>& itemOptions)
 
 void MediaPlayer::pause()
 {
+    pausedByCall = true;
     mpv_set_property_string(handle, "pause", "yes");
 }
 
@@ -367,11 +392,7 @@ bool MediaPlayer::isPlaying() const
     if (!currentItem()) {
         return false;
     }
-    int coreIsIdle = 1;
-    int engineIsIdle = 1;
-    mpv_get_property(handle, "core-idle", MPV_FORMAT_FLAG, &coreIsIdle);
-    mpv_get_property(handle, "idle-active", MPV_FORMAT_FLAG, &engineIsIdle);
-    return coreIsIdle == 0 && engineIsIdle == 0;
+    return !pausedByCall && !coreIdle && !idleActive;
 }
 
 std::optional<MediaItem> MediaPlayer::currentItem() const
@@ -420,6 +441,13 @@ QVariant MediaPlayer::nodeProperty(const char* name) const
 
 QList<MediaTrack> MediaPlayer::tracks() const
 {
+    if (!currentItem()) {
+        return {};
+    }
+    if (trackListIsCurrent) {
+        return trackList;
+    }
+    // Not reported yet for this file: ask (this may wait; the report usually comes with the load).
     QList<MediaTrack> tracks;
     for (const QVariant& entry : nodeProperty("track-list").toList()) {
         tracks.append(trackOf(entry.toMap()));

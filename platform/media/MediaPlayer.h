@@ -109,8 +109,10 @@ public:
     void pause();
     /// Ends the current item; the player is idle without an item afterwards. Any thread.
     void stop();
-    /// An item is attached, not paused, and the engine neither waits for data nor is idle.
-    /// Asks libmpv at once (not the last signal). Main thread.
+    /// An item is attached, not paused since it was loaded, and the engine neither waits for data
+    /// nor is idle as last reported. Never waits for libmpv: the main thread draws the video, and a
+    /// libmpv call that waits for the engine while the engine waits for a drawing stalls both for
+    /// 200 ms. Main thread.
     bool isPlaying() const;
     /// The attached item, or none after construction and after stop(). Any thread.
     std::optional<MediaItem> currentItem() const;
@@ -124,7 +126,8 @@ public:
     std::optional<double> numberProperty(const char* name) const;
     /// A property as a value tree (maps, lists, texts, numbers, flags); invalid when unavailable.
     QVariant nodeProperty(const char* name) const;
-    /// The tracks of the playing file, in libmpv's order; empty without one.
+    /// The tracks of the playing file, in libmpv's order, as last reported (without waiting, as
+    /// isPlaying()), or asked for when none was reported for this file yet; empty without one.
     QList<MediaTrack> tracks() const;
     /// The libmpv handle, for a render context of VideoOutput::surface (the handle outlives it).
     mpv_handle* nativeHandle() const { return handle; }
@@ -153,6 +156,10 @@ private:
     bool coreIdle = true;          // main thread only: last values observed
     bool idleActive = true;
     bool pausedForCache = false;
+    QList<MediaTrack> trackList;             // main thread only: the last "track-list" reported
+    std::atomic<bool> pausedByCall{false};   // pause() since the last load()
+    std::atomic<bool> trackListIsCurrent{false}; // trackList is the current file's
+    bool awaitingTrackList = false;          // main thread only: the current file loaded, its list not seen
 };
 
 } // namespace platform::media
