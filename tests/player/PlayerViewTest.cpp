@@ -19,6 +19,7 @@
 #include "player/PlayerViewModel.h"
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -121,6 +122,24 @@ protected:
         window->show();
         QTest::qWait(1);
         QCoreApplication::processEvents();
+        return view;
+    }
+    /// A shown player over the libmpv engine (no picture, no sound) on `start`.
+    PlayerView* showWithMediaEngine(const Channel& start)
+    {
+        using platform::media::MediaPlayer;
+        auto* viewModel = new PlayerViewModel({start}, start,
+                                              std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::none,
+                                                                                 MediaPlayer::AudioOutput::none),
+                                              repositories, preferences.repository,
+                                              std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        window = std::make_unique<QWidget>();
+        (new platform::ui::Environment(window.get()))->setClock(&clock);
+        auto* view = new PlayerView(viewModel, nullptr, preferences.repository, window.get());
+        view->resize(390, 844);
+        window->resize(390, 844);
+        window->show();
+        settle();
         return view;
     }
     template <typename T = QWidget>
@@ -508,20 +527,8 @@ TEST_F(PlayerViewTest, AHandledReviewStartsNoWaitAndAClosedPlayerRunsNoTimer)
 TEST_F(PlayerViewTest, TheRouteButtonListsTheSoundOutputsSwitchesToOneAndIsCounted)
 {
     using platform::media::MediaPlayer;
-    const Channel one = channel(QStringLiteral("One"), QStringLiteral("http://127.0.0.1:9/one.m3u8"));
-    auto* viewModel = new PlayerViewModel({one}, one,
-                                          std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::none,
-                                                                             MediaPlayer::AudioOutput::none),
-                                          repositories, preferences.repository,
-                                          std::make_unique<AnalyticsPlayerTelemetry>(analytics));
-    window = std::make_unique<QWidget>();
-    (new platform::ui::Environment(window.get()))->setClock(&clock);
-    auto* view = new PlayerView(viewModel, nullptr, preferences.repository, window.get());
-    view->resize(390, 844);
-    window->resize(390, 844);
-    window->show();
-    settle();
-    MediaPlayer* player = viewModel->avPlayer();
+    PlayerView* view = showWithMediaEngine(channel(QStringLiteral("One"), QStringLiteral("http://127.0.0.1:9/one.m3u8")));
+    MediaPlayer* player = view->model()->avPlayer();
     ASSERT_NE(player, nullptr);
     const QVariantList devices = player->nodeProperty("audio-device-list").toList();
     ASSERT_FALSE(devices.isEmpty()); // libmpv always offers its automatic choice
@@ -554,4 +561,22 @@ TEST_F(PlayerViewTest, ALongChannelNameEndsInAnEllipsisWithinTheTitlesWidth)
     EXPECT_TRUE(title->text().endsWith(QChar(0x2026)));
     EXPECT_LE(title->fontMetrics().horizontalAdvance(title->text()), 220);
     EXPECT_EQ(title->toolTip(), name);
+}
+
+TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing)
+{
+    MediaServer server;
+    server.slowDelay = std::chrono::milliseconds(400);
+    PlayerView* view = showWithMediaEngine(
+        channel(QStringLiteral("One"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->isLoading(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->isLoading(); }, 20000));
+    const int answeredBefore = server.requestsEndingWith(QStringLiteral("vod/index.m3u8"));
+    // With one video track the end of loading has just asked the address again for its variants; the
+    // player closes while the answer is on its way.
+    view->closePlayer();
+    window.reset();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.requestsEndingWith(QStringLiteral("vod/index.m3u8")) > answeredBefore; }, 5000));
+    QTest::qWait(100); // the late answer's continuation runs, and finds the screen gone
 }
