@@ -853,6 +853,7 @@ void PlayerView::onPlayerDisappear()
     }
     shouldPromptReviewAfterWatch = false;
     viewModel->stop();
+    returnFromPictureInPicture(); // nothing plays there any more
     cancelUnlockHideTask();
     gestureHUDHideTask->cancel();
     releaseNativeAd();

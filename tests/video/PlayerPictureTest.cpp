@@ -156,6 +156,9 @@ TEST_F(PlayerPictureTest, PictureInPictureCarriesTheSurfaceToASmallWindowOnTopAn
     EXPECT_EQ(view->pictureInPictureWindow(), nullptr);
     button->click();
     gone = view->pictureInPictureWindow();
+    view->closePlayer();
+    EXPECT_EQ(view->pictureInPictureWindow(), nullptr);
+    EXPECT_EQ(view->surface()->window(), view.get());
     view.reset();
-    EXPECT_TRUE(gone.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
 }
