@@ -267,7 +267,9 @@ void EPGChannelsView::flush()
 void EPGChannelsView::sync()
 {
     Parts& p = *parts_;
-    if (NavigationStack* stack = NavigationStack::containing(this)) {
+    // A popped page may still sync before it is deleted: it leaves the bar to the page on top.
+    NavigationStack* stack = isVisible() ? NavigationStack::containing(this) : nullptr;
+    if (stack) {
         stack->setTitle(this, source.name);
         if (!p.barPlaced) {
             stack->setSearchField(this, p.search);

@@ -456,7 +456,9 @@ void EPGDetailsView::flush()
 void EPGDetailsView::sync()
 {
     Parts& p = *parts_;
-    if (NavigationStack* stack = NavigationStack::containing(this)) {
+    // A popped page may still sync before it is deleted: it leaves the bar to the page on top.
+    NavigationStack* stack = isVisible() ? NavigationStack::containing(this) : nullptr;
+    if (stack) {
         stack->setTitle(this, channel.displayName);
         if (!p.barPlaced) {
             stack->setTrailingItems(this, {p.play});

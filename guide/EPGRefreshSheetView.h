@@ -26,7 +26,7 @@ public:
 
     /// Sets the state back to idle and dismisses the sheet.
     void close();
-    void sync();
+    void sync() override;
 
 private:
     EPGViewModel* viewModel;

@@ -68,9 +68,3 @@ void PlaylistRefreshSheetView::sync()
         showNothing();
     }
 }
-
-void PlaylistRefreshSheetView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    sync();
-}

@@ -24,11 +24,7 @@ public:
     /// 220 while working, 300 when done, 200 idle.
     static int sheetHeight(const PlaylistRefreshSheetState& state);
 
-    void sync();
-
-protected:
-    /// Made before it is placed in its window: the texts follow that window's locale once shown.
-    void showEvent(QShowEvent* event) override;
+    void sync() override;
 
 private:
     PlaylistViewModel* viewModel;

@@ -101,4 +101,10 @@ QPushButton* RefreshSheetContent::closeButton() const
     return close_;
 }
 
+void RefreshSheetContent::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    sync();
+}
+
 } // namespace platform::ui

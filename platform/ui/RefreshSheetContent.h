@@ -1,7 +1,8 @@
 #pragma once
 // The content of a refresh-all sheet: while the run works, a title, a bar, a progress line and a
 // running count; when it is done, a checkmark, a title, the summary and a full-width Close button.
-// Its owner turns its state into texts and shows one face at a time; what Close does is the owner's.
+// Its owner turns its state into texts in sync() and shows one face at a time; what Close does is
+// the owner's.
 //
 // Threading: main thread only. The show calls emit nothing; the Close button's clicked() is the user's.
 
@@ -35,6 +36,12 @@ public:
 
     Face face() const;
     QPushButton* closeButton() const;
+
+protected:
+    /// Shows the face of the owner's state. Runs again each time the content is shown: it is made
+    /// before it is placed in its window, whose locale its texts then follow.
+    virtual void sync() = 0;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QStackedWidget* pages_;

@@ -685,3 +685,32 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(details->toastText().has_value());
 }
+
+TEST_F(GuideScreensTest, SheetsMadeBeforeTheirWindowSpeakItsLanguage)
+{
+    const QLocale russian(QStringLiteral("ru"));
+    const auto russianText = [&russian](const char* key, const char* table) {
+        return platform::localizedString(QString::fromLatin1(key), QString::fromLatin1(table), russian);
+    };
+    ASSERT_NE(russianText("epg.refresh.dialog_title", "EPG"), text("epg.refresh.dialog_title"));
+    screen.environment->setLocale(russian);
+    serve("/slow.xml", {200, guideXml(2), 600ms});
+    storeSource(QStringLiteral("Slow"), url("/slow.xml"), 2);
+    showTab();
+
+    model().refreshAllSources();
+    settle();
+    ASSERT_NE(presented("epgRefreshSheetPresentation"), nullptr);
+    EXPECT_EQ(label("epgRefreshWorkingTitle")->text(), russianText("epg.refresh.dialog_title", "EPG"));
+    ASSERT_TRUE(waitFor([this] { return std::holds_alternative<EPGRefreshSheetState::Done>(model().epgRefreshSheetState().value); }));
+    model().dismissRefreshSheet();
+    settle();
+
+    view->presentAddSheet();
+    view->isCountryPickerPresented = true;
+    settle();
+    ASSERT_NE(presented("epgCountrySheetPresentation"), nullptr);
+    EXPECT_EQ(screen.find<QAbstractButton>(QStringLiteral("epgCountryPickerClose"))->text(),
+              russianText("common.close", "Localizable"));
+    EXPECT_EQ(screen.find<SearchField>(QStringLiteral("epgCountrySearch"))->prompt(), russianText("epg.country.search", "EPG"));
+}

@@ -14,12 +14,25 @@
 
 using namespace platform::ui;
 
+namespace {
+
+// An owner with no state of its own: it counts how often it is asked to show it.
+struct CountingContent : RefreshSheetContent {
+    using RefreshSheetContent::RefreshSheetContent;
+    void sync() override { ++syncs; }
+    int syncs = 0;
+};
+
+} // namespace
+
 TEST(RefreshSheetContent, ShowsOneFaceAtATimeUnderItsOwnNames)
 {
     TestWindow window;
-    auto* content = new RefreshSheetContent(QStringLiteral("guideRefresh"), window.host);
+    auto* content = new CountingContent(QStringLiteral("guideRefresh"), window.host);
     content->resize(400, 280);
+    EXPECT_EQ(content->syncs, 0);
     content->show();
+    EXPECT_EQ(content->syncs, 1) << "shown in its window, the owner's texts follow the window's locale";
     const auto label = [content](const char* name) {
         return content->findChild<QLabel*>(QStringLiteral("guideRefresh") + QLatin1String(name));
     };
