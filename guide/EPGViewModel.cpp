@@ -188,35 +188,23 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
 
 QCoro::Task<void> EPGViewModel::renameSource(TeleProgramSource source, QString newName)
 {
-    QPointer<EPGViewModel> self(this);
-    auto repository = repository_;
-    auto analytics = analytics_;
     source.name = std::move(newName);
-    std::optional<QString> failure;
-    try {
-        co_await repository->updateSource(source);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
-    if (!self) {
-        co_return;
-    }
-    if (failure) {
-        setErrorText(*failure);
-        co_return;
-    }
-    co_await reloadSourcesQuietly();
-    analytics->logEvent(QStringLiteral("rename_teleprogram"));
+    co_await applySourceChange(repository_->updateSource(std::move(source)), QStringLiteral("rename_teleprogram"));
 }
 
 QCoro::Task<void> EPGViewModel::deleteSource(TeleProgramSource source)
 {
+    co_await applySourceChange(repository_->deleteSource(std::move(source)), QStringLiteral("delete_teleprogram"));
+}
+
+QCoro::Task<void> EPGViewModel::applySourceChange(QCoro::Task<void> change, QString eventName)
+{
     QPointer<EPGViewModel> self(this);
-    auto repository = repository_;
+    auto repository = repository_; // the change runs on it, also if this view model goes
     auto analytics = analytics_;
     std::optional<QString> failure;
     try {
-        co_await repository->deleteSource(source);
+        co_await std::move(change);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
@@ -228,7 +216,7 @@ QCoro::Task<void> EPGViewModel::deleteSource(TeleProgramSource source)
         co_return;
     }
     co_await reloadSourcesQuietly();
-    analytics->logEvent(QStringLiteral("delete_teleprogram"));
+    analytics->logEvent(eventName);
 }
 
 QCoro::Task<std::optional<TvProgram>> EPGViewModel::loadGuide(TeleProgramSource source)

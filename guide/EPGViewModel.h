@@ -91,6 +91,9 @@ signals:
     void downloadedBytesChanged();
 
 private:
+    /// Awaits a started change of the stored sources; on success reloads the list and logs
+    /// `eventName`, on failure shows the error.
+    QCoro::Task<void> applySourceChange(QCoro::Task<void> change, QString eventName);
     void setSources(QList<TeleProgramSource> sources);
     void setIsLoading(bool value);
     void setEpgRefreshSheetState(EPGRefreshSheetState state);

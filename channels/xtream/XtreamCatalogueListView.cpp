@@ -1,5 +1,7 @@
 #include "channels/xtream/XtreamCatalogueListView.h"
 
+#include "channels/xtream/XtreamRowList.h"
+
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/FaceStack.h"
 #include "platform/ui/ListView.h"
@@ -8,7 +10,6 @@
 #include "platform/ui/ValueListModel.h"
 
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 using namespace platform::ui;
 
@@ -29,19 +30,10 @@ XtreamCatalogueListView::XtreamCatalogueListView(XtreamListViewModel* viewModel,
 {
     listViewModel_->setParent(this);
 
-    model_ = new ValueListModel<XtreamListRow>([](const XtreamListRow& row) { return row.title; }, this);
-    list_ = new ListView;
-    list_->setObjectName(QStringLiteral("xtreamRows"));
-    list_->setModel(model_);
-    list_->setRowDelegate(new XtreamRowDelegate(trailing_));
-    list_->setPhoneStyle(ListStyle::insetGrouped);
-    list_->setGridOnPad(false);
-    faces_ = new FaceStack(list_);
-    faces_->setObjectName(QStringLiteral("xtreamFaces"));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(faces_);
+    const XtreamRowList rows = makeXtreamRowList(this, QStringLiteral("xtreamRows"), new XtreamRowDelegate(trailing_));
+    model_ = rows.model;
+    list_ = rows.list;
+    faces_ = rows.faces;
 
     link_ = new NavigationLink(list_, [this]() -> QWidget* {
         return openedRow_ ? makeDestination(*openedRow_) : nullptr;

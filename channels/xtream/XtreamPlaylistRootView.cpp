@@ -3,6 +3,7 @@
 #include "channels/xtream/XtreamCatalogueLists.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamRootViewModel.h"
+#include "channels/xtream/XtreamRowList.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/FaceStack.h"
 #include "platform/ui/ListView.h"
@@ -11,7 +12,6 @@
 #include "platform/ui/ValueListModel.h"
 
 #include <QShowEvent>
-#include <QVBoxLayout>
 
 using namespace platform::ui;
 using XtreamCatalogueLists::CategoryKind;
@@ -53,18 +53,11 @@ XtreamPlaylistRootView::XtreamPlaylistRootView(Playlist playlist, AppDependencie
       texts_(new LocalizedTexts(this))
 {
     setObjectName(QStringLiteral("xtreamRoot"));
-    model_ = new ValueListModel<XtreamListRow>([](const XtreamListRow& row) { return row.title; }, this);
-    list_ = new ListView;
-    list_->setObjectName(QStringLiteral("xtreamSections"));
-    list_->setModel(model_);
-    list_->setRowDelegate(new XtreamRowDelegate(XtreamRowDelegate::Trailing::disclosure, sectionSymbol));
-    list_->setPhoneStyle(ListStyle::insetGrouped);
-    list_->setGridOnPad(false);
-    faces_ = new FaceStack(list_);
-    faces_->setObjectName(QStringLiteral("xtreamFaces"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(faces_);
+    const XtreamRowList rows = makeXtreamRowList(
+        this, QStringLiteral("xtreamSections"), new XtreamRowDelegate(XtreamRowDelegate::Trailing::disclosure, sectionSymbol));
+    model_ = rows.model;
+    list_ = rows.list;
+    faces_ = rows.faces;
 
     link_ = new NavigationLink(list_, [this]() -> QWidget* {
         return openedSection_ ? makeCategories(*openedSection_) : nullptr;
