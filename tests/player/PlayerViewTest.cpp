@@ -147,7 +147,15 @@ protected:
     {
         return view->findChild<T*>(QString::fromLatin1(name));
     }
-    static void settle() { QTest::qWait(10); }
+    // Deferred syncs and queued calls chain over a few turns of the event loop; a loaded machine
+    // can spend the whole of a short wait in one turn, so the turns are counted, not timed.
+    static void settle()
+    {
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(10);
+    }
 
     std::shared_ptr<FakeEngine::State> engine = std::make_shared<FakeEngine::State>();
     TempDir directory;
