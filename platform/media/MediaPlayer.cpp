@@ -170,6 +170,10 @@ QList<std::pair<QByteArray, QByteArray>> MediaPlayer::startOptions(VideoOutput v
         // Decoding is in software (hwdec stays off): a render context need not probe the
         // hardware-decoder bridges, which costs the first frame tens of milliseconds.
         options.append(std::pair{QByteArray("gpu-hwdec-interop"), QByteArray("no")});
+        // The surface draws on the main thread: with mpv's default timing offset, libmpv announces a
+        // frame early and the render call then sleeps until the frame is due, stalling the event loop
+        // for tens of milliseconds a frame. At 0 the announcement comes when the frame is due.
+        options.append(std::pair{QByteArray("video-timing-offset"), QByteArray("0")});
     }
     if (audio == AudioOutput::none) {
         options.append(std::pair{QByteArray("ao"), QByteArray("null")});

@@ -57,6 +57,13 @@ TEST_F(MediaPlayerTest, RefusesEveryAddressThatIsNoNetworkStream)
     }
 }
 
+TEST(MediaPlayerSurfaceTest, ASurfaceFrameIsAnnouncedWhenDueSoDrawingItNeverSleeps)
+{
+    // The surface draws on the main thread: an early announcement would make the render call wait there.
+    const MediaPlayer surfacePlayer(MediaPlayer::VideoOutput::surface, MediaPlayer::AudioOutput::none);
+    EXPECT_EQ(surfacePlayer.numberProperty("video-timing-offset"), 0.0);
+}
+
 TEST_F(MediaPlayerTest, PlaysPausesAndStops)
 {
     QSignalSpy restarted(&player, &MediaPlayer::playbackRestarted);
