@@ -1,3 +1,5 @@
+#include "tests/support/PrivateHomes.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 int main(int argc, char* argv[])
 {
     qputenv("QTEST_DISABLE_STACK_DUMP", "1");
+    const PrivateHomes homes;
 #ifndef VEXA_TEST_ON_DISPLAY
     // Video needs a real display (Xvfb under scripts/test); everything else draws off screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
