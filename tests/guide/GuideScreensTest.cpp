@@ -3,6 +3,7 @@
 // real database, the guide service and a loopback server of guides.
 
 #include "tests/app/ScreenWindow.h"
+#include "tests/app/WidgetQueries.h"
 #include "tests/guide/GuideFixture.h"
 #include "tests/support/FakeNotificationServer.h"
 #include "tests/support/ManualWallClock.h"
@@ -51,31 +52,6 @@ QString text(const char* key, const char* table = "EPG")
     return platform::localizedString(QString::fromLatin1(key), QString::fromLatin1(table), QLocale(QStringLiteral("en")));
 }
 
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-QAbstractButton* buttonTitled(QWidget* root, const QString& title)
-{
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->text() == title && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
-}
-
-
 QDateTime localAt(const QDate& day, int hour, int minute)
 {
     return QDateTime(day, QTime(hour, minute), Qt::LocalTime);
@@ -89,8 +65,6 @@ void type(QLineEdit* field, const QString& typed)
     QTest::keyClick(field, Qt::Key_Backspace);
     QTest::keyClicks(field, typed);
 }
-
-
 
 class GuideScreensTest : public GuideFixture {
 protected:
@@ -377,7 +351,6 @@ TEST(DetailsListsTest, TodayOnlyPastDescendingDaysAscending)
     EXPECT_EQ(EPGDetailsView::dayTitle(today.addDays(1), today, english), text("epg.day.tomorrow"));
     EXPECT_EQ(EPGDetailsView::dayTitle(today.addDays(2), today, english), english.toString(today.addDays(2), QLocale::LongFormat));
 }
-
 
 TEST_F(GuideScreensTest, AddFormWantsBothTextsAndSendsThemTrimmedWhileTheFieldsKeepTheirSpaces)
 {

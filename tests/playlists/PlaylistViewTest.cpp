@@ -3,6 +3,7 @@
 
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/app/WidgetQueries.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/net/FakeXtreamServer.h"
 #include "tests/net/StoredLibrary.h"
@@ -42,31 +43,6 @@ using namespace platform::ui;
 QString text(const char* key, const char* table = "PlaylistChannels")
 {
     return platform::localizedString(QString::fromLatin1(key), QString::fromLatin1(table), QLocale(QStringLiteral("en")));
-}
-
-template <typename Condition>
-bool waitFor(Condition condition, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
-/// The visible button titled `title` inside `root`.
-QAbstractButton* buttonTitled(QWidget* root, const QString& title)
-{
-    for (QAbstractButton* button : root->findChildren<QAbstractButton*>()) {
-        if (button->text() == title && button->isVisible()) {
-            return button;
-        }
-    }
-    return nullptr;
 }
 
 void type(QLineEdit* field, const QString& typed)
