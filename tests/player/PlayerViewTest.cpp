@@ -760,7 +760,7 @@ TEST_F(PlayerViewTest, AStreamThatIsNoHLSPlaylistIsOpenedOnce)
 TEST_F(PlayerViewTest, AStartSentATextThatNeverEndsFailsWithinTheMemoryBudget)
 {
     MediaServer server;
-    for (const char* path : {"/endless-media.m3u8"}) {
+    for (const char* path : {"/endless-list.m3u", "/endless-media.m3u8"}) {
         const qint64 before = residentBytes();
         qint64 peak = before;
         PlayerView* view = showWithMediaEngine(channel(QStringLiteral("Endless"), server.url(QString::fromLatin1(path)).toString()));

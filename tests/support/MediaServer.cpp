@@ -78,7 +78,10 @@ MediaServer::MediaServer()
     serveEndless("/endless-playlist", "application/vnd.apple.mpegurl", "#EXTM3U\n",
                  QByteArray("#EXT-X-COMMENT:padding padding padding padding padding padding\n").repeated(256));
     serveEndless("/endless-list.m3u", "audio/x-mpegurl", "#EXTM3U\n",
-                 QByteArray("#EXTINF:-1,Channel\nhttp://127.0.0.1:9/live/channel.ts\n").repeated(256));
+                 // Entries as a provider writes them: bare ones are taken by FFmpeg for audio and played.
+                 QByteArray("#EXTINF:-1 tvg-id=\"ch\" group-title=\"News\",Channel Name\n"
+                            "http://127.0.0.1:9/live/user/pass/12345.ts\n")
+                     .repeated(256));
     serveEndless("/endless-media.m3u8", "application/vnd.apple.mpegurl", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n",
                  QByteArray("#EXTINF:1.0,\nsegment.ts\n").repeated(512));
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {

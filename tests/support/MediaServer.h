@@ -12,7 +12,7 @@
 //   /endless            bytes without end and without a length (application/octet-stream)
 //   /endless.m3u8       the same under an HLS name
 //   /endless-playlist   an HLS answer ("#EXTM3U", then comment lines) that never ends
-//   /endless-list.m3u   an M3U list whose entries never end
+//   /endless-list.m3u   an M3U list whose entries (with attributes, as providers write them) never end
 //   /endless-media.m3u8 an HLS media playlist whose segments never end
 // Any other path answers 404.
 
