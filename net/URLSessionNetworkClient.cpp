@@ -5,6 +5,7 @@
 #include "net/DownloadProgress.h"
 #include "net/TextDecoding.h"
 #include "platform/async/Background.h"
+#include "platform/foundation/NetworkReplies.h"
 #include "platform/foundation/Redaction.h"
 
 #include <QCoreApplication>
@@ -91,9 +92,7 @@ void requireSupportedScheme(const QUrl& url)
 struct ReplyDeleter {
     void operator()(QNetworkReply* reply) const
     {
-        if (!reply->isFinished()) {
-            reply->abort();
-        }
+        platform::abortUnlessEnded(*reply);
         reply->deleteLater();
     }
 };
@@ -232,7 +231,7 @@ platform::CancellationToken::Subscription abortWhenCancelled(const platform::Can
     // The subscription is dropped before the reply is deleted, and a posted call to a deleted
     // reply is dropped by Qt.
     return cancellation.subscribe(
-        [reply] { QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection); });
+        [reply] { QMetaObject::invokeMethod(reply, [reply] { platform::abortUnlessEnded(*reply); }, Qt::QueuedConnection); });
 }
 
 [[noreturn]] void throwFileError(int code, const QString& path, int error)
