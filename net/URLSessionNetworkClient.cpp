@@ -89,12 +89,11 @@ void requireSupportedScheme(const QUrl& url)
     }
 }
 
+// Deleting a reply stops its transfer without a word. Aborting it would set an error of ours that
+// the transport's own failure, already on its way (a dropped connection, an error status), meets
+// as a second one, which Qt reports on the console.
 struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
-    {
-        platform::abortUnlessEnded(*reply);
-        reply->deleteLater();
-    }
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
