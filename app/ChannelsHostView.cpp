@@ -12,6 +12,7 @@
 #include "net/AddPlaylistUseCase.h"
 #include "net/M3UPlaylistParser.h"
 #include "net/URLSessionNetworkClient.h"
+#include "platform/foundation/NetworkReplies.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
 #include "platform/ui/Alert.h"
@@ -348,7 +349,7 @@ QCoro::Task<bool> ChannelsHostView::probePlaylistURL(QUrl url, QNetworkAccessMan
         co_await qCoro(reply.data()).waitForReadyRead(remaining);
     }
     if (reply) {
-        reply->abort();
+        platform::abortUnlessEnded(*reply);
         reply->deleteLater();
     }
     co_return isPlainM3U(head);

@@ -42,6 +42,13 @@ function(vexa_add_test_suite name)
     target_link_libraries(${name} PRIVATE vexa_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE vexa_test_support ${ARG_LIBS})
+  if(VEXA_ASAN)
+    set(sanitizer_options ${CMAKE_SOURCE_DIR}/tests/sanitizers/SanitizerOptions.cpp)
+    target_sources(${name} PRIVATE ${sanitizer_options})
+    # On this one file only: the tree's path in every test's command line would defeat the shared compiler cache.
+    set_source_files_properties(${sanitizer_options} PROPERTIES
+      COMPILE_DEFINITIONS "VEXA_LSAN_SUPPRESSIONS=\"${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp\"")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -5,6 +5,7 @@
 #include "net/DownloadProgress.h"
 #include "net/TextDecoding.h"
 #include "platform/async/Background.h"
+#include "platform/foundation/NetworkReplies.h"
 #include "platform/foundation/Redaction.h"
 
 #include <QCoreApplication>
@@ -88,14 +89,11 @@ void requireSupportedScheme(const QUrl& url)
     }
 }
 
+// Deleting a reply stops its transfer without a word. Aborting it would set an error of ours that
+// the transport's own failure, already on its way (a dropped connection, an error status), meets
+// as a second one, which Qt reports on the console.
 struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply->isFinished()) {
-            reply->abort();
-        }
-        reply->deleteLater();
-    }
+    void operator()(QNetworkReply* reply) const { reply->deleteLater(); }
 };
 using ReplyPointer = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
@@ -232,7 +230,7 @@ platform::CancellationToken::Subscription abortWhenCancelled(const platform::Can
     // The subscription is dropped before the reply is deleted, and a posted call to a deleted
     // reply is dropped by Qt.
     return cancellation.subscribe(
-        [reply] { QMetaObject::invokeMethod(reply, [reply] { reply->abort(); }, Qt::QueuedConnection); });
+        [reply] { QMetaObject::invokeMethod(reply, [reply] { platform::abortUnlessEnded(*reply); }, Qt::QueuedConnection); });
 }
 
 [[noreturn]] void throwFileError(int code, const QString& path, int error)

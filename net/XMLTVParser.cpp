@@ -195,6 +195,9 @@ bool hasOnlyPairedSurrogates(QStringView text)
 
 qsizetype occurrences(QByteArrayView bytes, std::string_view needle, qsizetype atMost)
 {
+    if (bytes.isEmpty()) {
+        return 0; // an empty view may have no data at all, and memmem takes none
+    }
     const char* at = bytes.data();
     const char* const end = at + bytes.size();
     qsizetype count = 0;

@@ -2,6 +2,7 @@
 
 #include "player/HLSVariants.h"
 #include "player/PlayerOptions.h"
+#include "platform/foundation/NetworkReplies.h"
 
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
@@ -73,7 +74,7 @@ public:
         refused = true;
         body.clear();
         // Queued: aborting resumes the waiting task, which must not happen inside our own handler.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(reply, [reply = reply] { platform::abortUnlessEnded(*reply); }, Qt::QueuedConnection);
     }
 
     QNetworkReply* reply;

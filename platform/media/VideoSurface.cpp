@@ -50,6 +50,11 @@ VideoSurface::VideoSurface(MediaPlayer* player, QWidget* parent) : QOpenGLWidget
 
 VideoSurface::~VideoSurface()
 {
+    // QOpenGLWidget's destructor destroys the context after this one has run: its signal must not
+    // call back into the part of the object that is already gone.
+    if (QOpenGLContext* glContext = context()) {
+        disconnect(glContext, &QOpenGLContext::aboutToBeDestroyed, this, &VideoSurface::releaseRenderContext);
+    }
     releaseRenderContext();
 }
 

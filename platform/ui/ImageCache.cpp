@@ -1,5 +1,6 @@
 #include "platform/ui/ImageCache.h"
 
+#include "platform/foundation/NetworkReplies.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/WebAddress.h"
 
@@ -126,7 +127,7 @@ ImageCache::~ImageCache()
     const auto loads = std::exchange(loads_, {});
     for (const auto& load : loads) {
         if (load->reply) {
-            load->reply->abort();
+            platform::abortUnlessEnded(*load->reply);
         }
     }
 }
@@ -195,7 +196,7 @@ void ImageCache::release(const QUrl& url, QObject* requester)
     loads_.remove(key);
     queue_.removeOne(load);
     if (load->reply) {
-        load->reply->abort();
+        platform::abortUnlessEnded(*load->reply);
     }
 }
 

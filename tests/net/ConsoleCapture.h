@@ -1,5 +1,5 @@
 #pragma once
-// Collects the plain console lines (qInfo) written while it exists. One at a time.
+// Collects the plain console lines (qInfo) and the warnings (qWarning) written while it exists. One at a time.
 
 #include <QMutex>
 #include <QString>
@@ -27,6 +27,11 @@ public:
         return lines_;
     }
     QString joined() const { return lines().join(u'\n'); }
+    QStringList warnings() const
+    {
+        QMutexLocker locker(&mutex_);
+        return warnings_;
+    }
 
 private:
     static ConsoleCapture*& current()
@@ -36,13 +41,14 @@ private:
     }
     static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
     {
-        if (type == QtInfoMsg && current()) {
+        if ((type == QtInfoMsg || type == QtWarningMsg) && current()) {
             QMutexLocker locker(&current()->mutex_);
-            current()->lines_.append(message);
+            (type == QtInfoMsg ? current()->lines_ : current()->warnings_).append(message);
         }
     }
 
     mutable QMutex mutex_;
     QStringList lines_;
+    QStringList warnings_;
     QtMessageHandler previous_ = nullptr;
 };

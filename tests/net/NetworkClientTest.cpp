@@ -323,12 +323,17 @@ TEST_F(NetworkClientTest, UnknownLengthCountsBytesForDataAndReportsOnlyTheEndFor
 
 TEST_F(NetworkClientTest, AnnouncedLengthBeyondTheLimitFailsBeforeTheBody)
 {
+    ConsoleCapture console;
     std::vector<double> fractions;
     const DomainError tooLarge = DomainError::parsing(QStringLiteral("Response is larger than 256 MiB"));
     EXPECT_EQ(domainErrorOf(client.streamData(server.url("/huge"), [&](double f) { fractions.push_back(f); }, {})),
               tooLarge);
     EXPECT_EQ(domainErrorOf(client.fetchData(server.url("/huge"))), tooLarge);
     EXPECT_TRUE(fractions.empty());
+    // The server drops each connection after its first piece; the dropped transfers report nothing
+    // by the time a later request has been answered.
+    wait(client.fetchText(server.url("/agent")));
+    EXPECT_TRUE(console.warnings().isEmpty()) << console.warnings().join(u'\n').toStdString();
 }
 
 TEST_F(NetworkClientTest, EndlessBodyStopsAtTheLimit)
