@@ -6,6 +6,8 @@
 #include "platform/async/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
+#include "platform/foundation/TextTrimming.h"
+#include "platform/security/Keychain.h"
 
 #include <QPointer>
 
@@ -314,5 +316,6 @@ void PlaylistViewModel::startPlaylistRefresh()
         return;
     }
     setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(0, snapshot.size(), 0));
+    platform::keychain::retryAfterOutage(); // one wait for a locked keyring per refresh, not per run
     runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot));
 }
