@@ -281,8 +281,12 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
     qint64 failed = 0;
     qint64 processed = 0;
     for (Playlist& playlist : snapshot) {
+        // A playlist with no link (the demo one) has nothing to download, like a file playlist.
+        const bool hasNoLink =
+            playlist.sourceKind != PlaylistSourceKind::xtream && platform::trimmedView(playlist.link).isEmpty();
         try {
-            const PlaylistRefreshResult result = co_await useCase.refreshPlaylist(std::move(playlist));
+            const PlaylistRefreshResult result =
+                hasNoLink ? PlaylistRefreshResult{0, true} : co_await useCase.refreshPlaylist(std::move(playlist));
             if (result.skipped) {
                 ++skipped;
             } else {
