@@ -165,6 +165,10 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     } catch (...) {
         downloadError = std::current_exception();
     }
+    if (!downloadError && !guide.wasPacked && !beginsLikeXml(guide.bytes) && !net::isUtf8Text(guide.bytes)) {
+        // Plain bytes that are no text failed to download a guide, whatever they begin with.
+        downloadError = std::make_exception_ptr(DomainError::parsing(QStringLiteral("Cannot decode text response")));
+    }
     if (!downloadError) {
         try {
             // An error page served with 200, or a guide with nothing in it, must not replace a

@@ -89,8 +89,8 @@ TEST(Redaction, EveryCredentialFormToItsRealEnd)
         // Addresses typed without a scheme.
         {"host:8080/get.php?username=u&password=p", "host:8080/get.php?username=&password="},
         {"Cannot open provider.tv/live/bob/pw/1.ts (refused)", "Cannot open provider.tv/live/1.ts (refused)"},
-        {"[EPG] URL: 10.0.0.1:81/xmltv.php?username=u&password=p \u2014 HTTP 404",
-         "[EPG] URL: 10.0.0.1:81/xmltv.php?username=&password= \u2014 HTTP 404"},
+        {"[EPG] URL: 10.0.0.1:81/xmltv.php?username=u&password=p&type=xml \u2014 HTTP 404",
+         "[EPG] URL: 10.0.0.1:81/xmltv.php?username=&password=&type=xml \u2014 HTTP 404"},
         {"\"[::1]:25461/bob/pw/7.ts\"", "\"[::1]:25461/7.ts\""},
         // An address inside a query value, percent-encoded or not.
         {"http://h/a?url=http%3A%2F%2Fu%3Ap%40host%2Fx&b=1", "http://h/a?url=http%3A%2F%2Fhost%2Fx&b=1"},
