@@ -80,7 +80,9 @@ bool replaceWithCopy(const QString& source, const QString& target)
             break;
         }
     }
-    return output.commit();
+    const bool committed = output.commit();
+    platform::sandbox::makePrivateFile(target);
+    return committed;
 }
 
 // Where the copies of the database may have been left by earlier versions, in order.

@@ -1,5 +1,6 @@
 #include "app/AppFactory.h"
 #include "app/SeltaroHostApp.h"
+#include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Device.h"
@@ -40,6 +41,8 @@ int main(int argc, char* argv[])
         Device::setFixedIdiom(idiom);
     }
 
+    // Before anything is read or written: earlier versions left folders and files open to others.
+    platform::sandbox::closeToOtherUsers();
     platform::ui::Theme::apply(application, platform::ui::Theme::systemColorScheme());
     SeltaroHostApp host(AppFactory::makeDependencies, platform::UserDefaults::standard(), nullptr,
                         &platform::notifications::UserNotificationCenter::current());

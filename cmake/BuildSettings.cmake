@@ -1,9 +1,7 @@
 # Build settings: one generated header. Empty values switch the feature off; no secret is committed.
 set(VEXA_WEB_HOST "vexa.example" CACHE STRING "Host of the share links")
 set(VEXA_GUIDE_HOST "epg.vexa.example" CACHE STRING "Host name (no scheme) of the country guide files")
-set(VEXA_HELP_URL_EN "https://vexa.example/help" CACHE STRING "Help page (English)")
-set(VEXA_HELP_URL_RU "https://vexa.example/ru/help" CACHE STRING "Help page (Russian)")
-set(VEXA_LEGAL_HOST "vexa.example" CACHE STRING "Host of the privacy-policy and terms-of-use pages (https)")
+set(VEXA_LEGAL_HOST "vexa.example" CACHE STRING "Host of the help, privacy-policy and terms-of-use pages (https)")
 set(VEXA_SUPPORT_MAIL "support@vexa.example" CACHE STRING "Support mail address")
 set(VEXA_STORE_PAGE_URL "" CACHE STRING "Store page opened by the rating dialog")
 set(VEXA_DEMO_STREAMS "Tears of Steel|https://demo.unified-streaming.com/k8s/features/stable/video/tears-of-steel/tears-of-steel.ism/.m3u8;Big Buck Bunny|https://test-streams.mux.dev/x36xhzz/x36xhzz.m3u8" CACHE STRING "Public demo HLS streams seeded after the onboarding: name|url;name|url")

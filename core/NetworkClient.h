@@ -49,6 +49,8 @@ struct RequestOptions {
     qint64 maximumBodySize = defaultMaximumBodySize;
     /// Aborts the request when cancelled.
     platform::CancellationToken cancellation;
+    /// Begins the console lines of a failed plain download: the caller's subsystem.
+    QString consolePrefix = QStringLiteral("[EPG]");
 };
 
 class NetworkClient {

@@ -1,6 +1,7 @@
 #include "data/SQLiteStore.h"
 
 #include "core/DomainError.h"
+#include "platform/foundation/Sandbox.h"
 
 #include <QStringEncoder>
 
@@ -116,6 +117,11 @@ SQLiteStore::SQLiteStore(const QString& path)
         execute(createChannels);
         execute(createTeleprogram);
         migrateSchema();
+        // The store holds playlist links with credentials. SQLite gives its journal and WAL files
+        // the database's mode, so closing the database closes them from now on.
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+            platform::sandbox::makePrivateFile(path + QString::fromLatin1(suffix));
+        }
     } catch (...) {
         sqlite3_close(db);
         db = nullptr;

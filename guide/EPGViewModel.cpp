@@ -26,6 +26,15 @@ QString describe(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The guide's own failures in the user's language; others keep their message.
+QString shownFailure(const QString& failure, const QLocale& locale)
+{
+    if (failure == TeleprogramService::noGuideMessage) {
+        return platform::localizedString(QStringLiteral("epg.error.no_guide"), epgTable, locale);
+    }
+    return failure;
+}
+
 bool parsesAsUrl(const QString& text)
 {
     return !text.isEmpty() && QUrl(text, QUrl::StrictMode).isValid();
@@ -165,7 +174,7 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
     }
     if (failure) {
         analytics->logEvent(QStringLiteral("problem_teleprogram"), urlParameter, shownUrl);
-        setErrorText(*failure);
+        setErrorText(shownFailure(*failure, locale_));
         net::writeConsoleLine(QStringLiteral("[EPG] Добавление не удалось: %1 — %2").arg(urlText, *failure));
         resetDownloadProgress();
         isAdding_ = false;
@@ -174,8 +183,7 @@ QCoro::Task<bool> EPGViewModel::addSource(QString name, QString urlText)
     if (isNewSource) {
         analytics->logEvent(QStringLiteral("add_teleprogram"), urlParameter, shownUrl);
         net::writeConsoleLine(QStringLiteral("[EPG] Источник добавлен: «%1», URL: %2, каналов: %3")
-                             .arg(name, urlText)
-                             .arg(channelCount));
+                                  .arg(name, urlText, QString::number(channelCount)));
     }
     co_await reloadSourcesQuietly();
     if (!self) {
@@ -231,7 +239,7 @@ QCoro::Task<std::optional<TvProgram>> EPGViewModel::loadGuide(TeleProgramSource 
         co_return co_await service->loadProgram(source.link, noProgress, noDownloaded, noByteCount);
     } catch (const std::exception& error) {
         if (self) {
-            setErrorText(describe(error));
+            setErrorText(shownFailure(describe(error), locale_));
         }
     }
     co_return std::nullopt;
@@ -279,7 +287,7 @@ QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
                 QStringLiteral("[EPG] Ошибка обновления «%1» %2: %3").arg(source.name, source.link, *failure));
         } else {
             channels += count;
-            net::writeConsoleLine(QStringLiteral("[EPG] Обновлён: «%1», каналов: %2").arg(source.name).arg(count));
+            net::writeConsoleLine(QStringLiteral("[EPG] Обновлён: «%1», каналов: %2").arg(source.name, QString::number(count)));
         }
         if (!self) {
             co_return;

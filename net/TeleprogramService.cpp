@@ -74,6 +74,17 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
+// XMLTV begins with "<" (a declaration, a comment or the root); a byte-order mark and blanks may
+// come first.
+bool beginsLikeXml(QByteArrayView bytes)
+{
+    bytes = net::withoutByteOrderMark(bytes);
+    const auto text = std::find_if(bytes.begin(), bytes.end(), [](char c) {
+        return c != ' ' && c != '\t' && c != '\n' && c != '\r';
+    });
+    return text != bytes.end() && *text == '<';
+}
+
 QString counts(const TvProgram& program)
 {
     return QStringLiteral("каналов: %1, программ: %2").arg(program.channels.size()).arg(program.programs.size());
@@ -154,13 +165,26 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
     } catch (...) {
         downloadError = std::current_exception();
     }
+    if (!downloadError && !guide.wasPacked && !beginsLikeXml(guide.bytes) && !net::isUtf8Text(guide.bytes)) {
+        // Plain bytes that are no text failed to download a guide, whatever they begin with.
+        downloadError = std::make_exception_ptr(DomainError::parsing(QStringLiteral("Cannot decode text response")));
+    }
     if (!downloadError) {
         try {
+            // An error page served with 200, or a guide with nothing in it, must not replace a
+            // good copy: both fail like a parse.
+            if (!beginsLikeXml(guide.bytes)) {
+                throw DomainError::parsing(noGuideMessage);
+            }
             auto parse = [this, &guide] {
                 return parseGuideBytes(*parser, guide.bytes, guide.wasPacked, guide.encoding);
             };
             if (std::optional<TvProgram> parsed = co_await platform::runInBackground(std::move(parse))) {
                 program = std::move(*parsed);
+                if (program.channels.isEmpty() && program.programs.isEmpty()) {
+                    net::writeConsoleLine(QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + url);
+                    throw DomainError::parsing(noGuideMessage);
+                }
             } else {
                 // Plain bytes that are no text failed to download a guide: no parse failed.
                 downloadError = std::make_exception_ptr(DomainError::parsing(QStringLiteral("Cannot decode text response")));
@@ -204,11 +228,7 @@ QCoro::Task<TvProgram> TeleprogramService::load(QString url, CachePolicy policy,
         std::rethrow_exception(parseError);
     }
 
-    if (program.channels.isEmpty() && program.programs.isEmpty()) {
-        net::writeConsoleLine(QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + url);
-    } else {
-        net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(url, counts(program)));
-    }
+    net::writeConsoleLine(QStringLiteral("[EPG] Загружено: %1 — %2").arg(url, counts(program)));
     storeInMemory(url, program, now);
     auto write = [url, guide = std::move(guide), now] { writeDiskCache(url, guide.bytes, now, guide.encoding); };
     co_await platform::runInBackground(std::move(write));
@@ -281,7 +301,7 @@ void TeleprogramService::writeDiskCache(const QString& url, QByteArrayView text,
     if (!directory) {
         return;
     }
-    QDir().mkpath(*directory);
+    platform::sandbox::makePrivateDirectory(*directory);
     // Written aside and renamed: a crash or a full disk leaves the earlier file as it was.
     QSaveFile file(*directory + u'/' + epgCacheFileName(url));
     if (!file.open(QIODevice::WriteOnly)) {
@@ -304,7 +324,9 @@ void TeleprogramService::writeDiskCache(const QString& url, QByteArrayView text,
     if (!written || !file.flush()) {
         file.cancelWriting();
     }
-    file.commit();
+    if (file.commit()) {
+        platform::sandbox::makePrivateFile(file.fileName());
+    }
 }
 
 void TeleprogramService::storeInMemory(const QString& url, TvProgram program, double cachedAt)

@@ -48,6 +48,11 @@ public:
 
     using MemoryLimits = GuideMemoryLimits;
 
+    /// The DomainError::parsing message of an answer that holds no guide: one whose first
+    /// non-blank character is not "<" (an error page, a JSON answer), or that gives no channel and
+    /// no programme. Such an answer replaces no copy.
+    inline static const QString noGuideMessage = QStringLiteral("The answer holds no programme guide");
+
     TeleprogramService(std::shared_ptr<NetworkClient> networkClient, std::shared_ptr<EPGParsing> parser,
                        qint64 inflateLimit = defaultInflateLimit, MemoryLimits memoryLimits = {});
 

@@ -171,13 +171,14 @@ void throwIfRedirectFailed(QNetworkReply& reply, const QUrl& url)
 }
 
 /// The status check: "HTTP <code>" for an HTTP status outside 200 to 299; other replies pass.
-void checkStatus(QNetworkReply& reply, const QUrl& url, bool writeLine)
+void checkStatus(QNetworkReply& reply, const QUrl& url, bool writeLine, const QString& linePrefix)
 {
     throwIfRedirectFailed(reply, url);
     const std::optional<int> status = httpStatus(reply);
     if (status && !isSuccess(*status)) {
         if (writeLine) {
-            net::writeConsoleLine(QStringLiteral("[EPG] URL: %1 — HTTP %2").arg(consoleAddress(url)).arg(*status));
+            net::writeConsoleLine(
+                QStringLiteral("%1 URL: %2 — HTTP %3").arg(linePrefix, consoleAddress(url), QString::number(*status)));
         }
         throw DomainError::parsing(QStringLiteral("HTTP %1").arg(*status));
     }
@@ -318,9 +319,8 @@ QCoro::Task<QString> URLSessionNetworkClient::fetchText(QUrl url, RequestOptions
     std::optional<QString> text = co_await decodeInBackground(std::move(body));
     options.cancellation.throwIfCancelled();
     if (!text) {
-        net::writeConsoleLine(QStringLiteral("[EPG] URL: %1 — ошибка: ответ не в UTF-8, размер %2 байт")
-                                  .arg(consoleAddress(url))
-                                  .arg(size));
+        net::writeConsoleLine(QStringLiteral("%1 URL: %2 — ошибка: ответ не в UTF-8, размер %3 байт")
+                                  .arg(options.consolePrefix, consoleAddress(url), QString::number(size)));
         throw DomainError::parsing(QStringLiteral("Cannot decode text response"));
     }
     co_return std::move(*text);
@@ -361,7 +361,7 @@ QCoro::Task<QByteArray> URLSessionNetworkClient::receiveBody(QUrl url, RequestOp
         const bool finished = reply->isFinished();
         if (!counter && (finished || reply->bytesAvailable() > 0)) {
             // The head has arrived (or the request failed without one).
-            checkStatus(*reply, url, reports == Reports::none);
+            checkStatus(*reply, url, reports == Reports::none, options.consolePrefix);
             std::optional<qint64> length;
             if (httpStatus(*reply)) {
                 length = net::expectedContentLength(reply->rawHeader("Content-Length"));

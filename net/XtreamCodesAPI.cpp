@@ -4,6 +4,8 @@
 #include "platform/async/Background.h"
 #include "platform/foundation/TextTrimming.h"
 
+#include <algorithm>
+
 namespace XtreamCodesAPI {
 
 namespace {
@@ -44,28 +46,68 @@ std::optional<qint64> countingPort(const QString& portText)
     return port;
 }
 
+/// Where the host and port of `address` (which has a scheme) lie: the port, when typed, runs from
+/// hostEnd + 1 to end.
+struct Authority {
+    qsizetype hostStart = 0;
+    qsizetype hostEnd = 0;
+    qsizetype end = 0;
+};
+
+Authority authorityOf(QStringView address)
+{
+    const qsizetype start = address.indexOf(u"://") + 3;
+    qsizetype end = start;
+    while (end < address.size() && address[end] != u'/' && address[end] != u'?' && address[end] != u'#') {
+        ++end;
+    }
+    const QStringView authority = address.sliced(start, end - start);
+    const qsizetype hostStart = start + authority.lastIndexOf(u'@') + 1;
+    const QStringView hostAndPort = address.sliced(hostStart, end - hostStart);
+    qsizetype hostLength = hostAndPort.size();
+    if (hostAndPort.startsWith(u'[')) {
+        const qsizetype closing = hostAndPort.indexOf(u']');
+        hostLength = closing < 0 ? hostAndPort.size() : closing + 1;
+    } else if (const qsizetype colon = hostAndPort.indexOf(u':'); colon >= 0) {
+        hostLength = colon;
+    }
+    return {hostStart, hostStart + hostLength, end};
+}
+
+/// The port written in `address` (which has a scheme): digits after the host's ":".
+std::optional<QString> ownPort(QStringView address)
+{
+    const Authority authority = authorityOf(address);
+    if (authority.hostEnd >= authority.end || address[authority.hostEnd] != u':') {
+        return std::nullopt;
+    }
+    const QStringView digits = address.sliced(authority.hostEnd + 1, authority.end - authority.hostEnd - 1);
+    const bool allDigits = !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) {
+        return c >= u'0' && c <= u'9';
+    });
+    return allDigits ? std::optional<QString>(digits.toString()) : std::nullopt;
+}
+
 /// `address` (which has a scheme) with the port of its authority set to `port`; the rest stays
 /// as typed.
 QString withPort(const QString& address, qint64 port)
 {
-    const qsizetype authorityStart = address.indexOf(QStringLiteral("://")) + 3;
-    qsizetype authorityEnd = authorityStart;
-    while (authorityEnd < address.size() && address[authorityEnd] != u'/' && address[authorityEnd] != u'?'
-           && address[authorityEnd] != u'#') {
-        ++authorityEnd;
+    const Authority authority = authorityOf(address);
+    return address.left(authority.hostEnd) + u':' + QString::number(port) + address.sliced(authority.end);
+}
+
+bool hasWebScheme(const QString& server)
+{
+    return server.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
+        || server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+QString withoutTrailingSlashes(QString text)
+{
+    while (text.endsWith(u'/')) {
+        text.chop(1);
     }
-    const QStringView authority = QStringView(address).sliced(authorityStart, authorityEnd - authorityStart);
-    const qsizetype hostStart = authority.lastIndexOf(u'@') + 1;
-    const QStringView hostAndPort = authority.sliced(hostStart);
-    qsizetype hostEnd = hostAndPort.size();
-    if (hostAndPort.startsWith(u'[')) {
-        const qsizetype closing = hostAndPort.indexOf(u']');
-        hostEnd = closing < 0 ? hostAndPort.size() : closing + 1;
-    } else if (const qsizetype colon = hostAndPort.indexOf(u':'); colon >= 0) {
-        hostEnd = colon;
-    }
-    return address.left(authorityStart + hostStart + hostEnd) + u':' + QString::number(port)
-        + address.sliced(authorityEnd);
+    return text;
 }
 
 /// Percent-encoding of one path segment: letters, digits and -._~!$&'()*+,=:@ stay. "/" and ";"
@@ -104,7 +146,7 @@ QList<std::pair<QString, QString>> actionItems(const char* action, const char* i
 
 RequestOptions answerOptions(platform::CancellationToken cancellation)
 {
-    return RequestOptions{maximumAnswerSize, std::move(cancellation)};
+    return RequestOptions{maximumAnswerSize, std::move(cancellation), QStringLiteral("[Xtream]")};
 }
 
 template <typename Decode>
@@ -122,29 +164,34 @@ auto fetchAndDecode(std::shared_ptr<NetworkClient> client, QUrl url, Decode deco
 
 std::optional<QString> normalizedServerURL(const QString& serverText, const QString& portText)
 {
-    QString server = platform::trimmed(serverText);
+    QString server = withoutTrailingSlashes(platform::trimmed(serverText));
     if (server.isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<qint64> port = countingPort(platform::trimmed(portText));
-    const bool hasScheme = server.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive)
-        || server.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+    const bool hasScheme = hasWebScheme(server);
     if (hasScheme) {
         // The address names the keychain entry: "HTTP://host" and "http://host" are one account.
         const qsizetype schemeEnd = server.indexOf(u':');
         server.replace(0, schemeEnd, server.first(schemeEnd).toLower());
+        if (!QUrl(server, QUrl::StrictMode).isValid()) {
+            return std::nullopt;
+        }
+    } else {
+        server.prepend(QStringLiteral("http://"));
     }
-    if (!hasScheme) {
-        return port ? QStringLiteral("http://%1:%2").arg(server).arg(*port) : QStringLiteral("http://") + server;
-    }
-    if (!QUrl(server, QUrl::StrictMode).isValid()) {
+    // A port written in the address wins over the port field, which the form then fills from it.
+    const std::optional<qint64> port = countingPort(platform::trimmed(portText));
+    const QString address = port && !ownPort(server) ? withPort(server, *port) : server;
+    if (hasScheme && !QUrl(address, QUrl::StrictMode).isValid()) {
         return std::nullopt;
     }
-    const QString address = port ? withPort(server, *port) : server;
-    if (!QUrl(address, QUrl::StrictMode).isValid()) {
-        return std::nullopt;
-    }
-    return withoutOuterSlashes(address);
+    return address;
+}
+
+std::optional<QString> typedServerPort(const QString& serverText)
+{
+    const QString server = platform::trimmed(serverText);
+    return ownPort(hasWebScheme(server) ? server : QStringLiteral("http://") + server);
 }
 
 QString liveStreamURL(const XtreamStoredCredentials& credentials, const QString& streamId, const QString& extension)

@@ -17,12 +17,13 @@ QString shareText(const Playlist& playlist, const QString& shareHost)
         + QStringLiteral("&url=") + encodedQueryValue(playlist.link);
 }
 
-QUrl helpPageURL(const QStringList& preferredLanguages, const QString& englishPage, const QString& russianPage)
+QUrl helpPageURL(const QStringList& preferredLanguages, const QString& helpHost)
 {
     const QString language = preferredLanguages.isEmpty() ? QStringLiteral("en") : preferredLanguages.first();
-    const QString page = language.startsWith(QStringLiteral("ru")) ? russianPage : englishPage;
-    const QUrl url(page, QUrl::StrictMode);
-    if (page.isEmpty() || !url.isValid()) {
+    const QString page = language.startsWith(QStringLiteral("ru")) ? QStringLiteral("/vexa/faq_ru.html")
+                                                                   : QStringLiteral("/vexa/faq_en.html");
+    const QUrl url(QStringLiteral("https://") + helpHost + page, QUrl::StrictMode);
+    if (helpHost.isEmpty() || !url.isValid()) {
         return {};
     }
     return url;

@@ -21,8 +21,9 @@ QString encodedQueryValue(const QString& value);
 /// "https://<shareHost>/playlist?name=<name>&url=<link>", the values encoded as above.
 QString shareText(const Playlist& playlist, const QString& shareHost);
 
-/// The Russian page when the first preferred language begins with "ru" (case-sensitive), else the
-/// English one; "en" counts when the list is empty. An empty or unparsable address gives none.
-QUrl helpPageURL(const QStringList& preferredLanguages, const QString& englishPage, const QString& russianPage);
+/// "https://<helpHost>/vexa/faq_ru.html" when the first preferred language begins with "ru"
+/// (case-sensitive), else ".../vexa/faq_en.html"; "en" counts when the list is empty. A host that
+/// gives no valid address gives none.
+QUrl helpPageURL(const QStringList& preferredLanguages, const QString& helpHost);
 
 } // namespace PlaylistSharing

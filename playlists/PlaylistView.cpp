@@ -454,8 +454,7 @@ void PlaylistView::sharePlaylist(const Playlist& playlist)
 
 void PlaylistView::openHelp()
 {
-    const QUrl page = PlaylistSharing::helpPageURL(texts_->locale().uiLanguages(), QString::fromUtf8(BuildSettings::helpUrlEn),
-                                                   QString::fromUtf8(BuildSettings::helpUrlRu));
+    const QUrl page = PlaylistSharing::helpPageURL(texts_->locale().uiLanguages(), QString::fromUtf8(BuildSettings::legalHost));
     if (!page.isEmpty()) {
         Environment::of(this)->openURL(page);
     }

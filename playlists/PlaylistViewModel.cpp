@@ -6,6 +6,8 @@
 #include "platform/async/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
+#include "platform/foundation/TextTrimming.h"
+#include "platform/security/Keychain.h"
 
 #include <QPointer>
 
@@ -279,8 +281,12 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
     qint64 failed = 0;
     qint64 processed = 0;
     for (Playlist& playlist : snapshot) {
+        // A playlist with no link (the demo one) has nothing to download, like a file playlist.
+        const bool hasNoLink =
+            playlist.sourceKind != PlaylistSourceKind::xtream && platform::trimmedView(playlist.link).isEmpty();
         try {
-            const PlaylistRefreshResult result = co_await useCase.refreshPlaylist(std::move(playlist));
+            const PlaylistRefreshResult result =
+                hasNoLink ? PlaylistRefreshResult{0, true} : co_await useCase.refreshPlaylist(std::move(playlist));
             if (result.skipped) {
                 ++skipped;
             } else {
@@ -314,5 +320,6 @@ void PlaylistViewModel::startPlaylistRefresh()
         return;
     }
     setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(0, snapshot.size(), 0));
+    platform::keychain::retryAfterOutage(); // one wait for a locked keyring per refresh, not per run
     runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot));
 }

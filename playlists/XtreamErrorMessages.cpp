@@ -8,6 +8,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/Redaction.h"
 #include "platform/foundation/TextTrimming.h"
+#include "platform/security/Keychain.h"
 
 #include <QLocale>
 #include <QNetworkReply>
@@ -140,6 +141,9 @@ QString PlaylistViewModel::xtreamErrorMessage(const std::exception_ptr& error)
         return networkErrorMessage(networkError.code());
     } catch (const JSONReadError&) {
         return text("playlist.xtream.error.unreadable_response");
+    } catch (const platform::keychain::KeychainError&) {
+        // An add asks the keychain only to store the password, after the sign-in succeeded.
+        return text("playlist.xtream.error.password_not_saved");
     } catch (...) {
         return text("playlist.xtream.error.generic");
     }

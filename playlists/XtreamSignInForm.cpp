@@ -4,6 +4,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TextTrimming.h"
+#include "platform/security/Keychain.h"
 #include "playlists/PlaylistViewModel.h"
 
 #include <QLocale>
@@ -41,7 +42,17 @@ void XtreamSignInForm::setXtreamSheetPresented(bool presented)
 }
 
 void XtreamSignInForm::setXtreamPlaylistName(const QString& text) { setField(xtreamPlaylistName_, text); }
-void XtreamSignInForm::setXtreamHost(const QString& text) { setField(xtreamHost_, text); }
+void XtreamSignInForm::setXtreamHost(const QString& text)
+{
+    // A port typed or pasted with the host is the one used: the port field shows it.
+    const std::optional<QString> port = XtreamCodesAPI::typedServerPort(text);
+    if (xtreamHost_ == text && (!port || *port == xtreamPort_)) {
+        return;
+    }
+    xtreamHost_ = text;
+    xtreamPort_ = port.value_or(xtreamPort_);
+    emit changed();
+}
 void XtreamSignInForm::setXtreamPort(const QString& text) { setField(xtreamPort_, text); }
 void XtreamSignInForm::setXtreamUsername(const QString& text) { setField(xtreamUsername_, text); }
 void XtreamSignInForm::setXtreamPassword(const QString& text) { setField(xtreamPassword_, text); }
@@ -100,6 +111,7 @@ QCoro::Task<void> XtreamSignInForm::submitXtreamForm()
         model->setErrorText(validationText("playlist.xtream.validation.need_username"));
     } else {
         AddPlaylistUseCase useCase = model->addPlaylistUseCase;
+        platform::keychain::retryAfterOutage(); // the keyring may have been unlocked since the last try
         XtreamStoredCredentials credentials{*server, username, xtreamPassword_};
         std::exception_ptr failure;
         try {

@@ -3,7 +3,8 @@
 // live, films and series, each pushing its category list with the account's credentials. The
 // credentials are read (link and keychain, on the pool) each time the root comes into view; until
 // they first arrive the root shows the spinner, and a link they cannot be read from shows the
-// warning triangle with "Xtream: invalid saved credentials". The root makes no request.
+// warning triangle with "Xtream: invalid saved credentials" (or, when the keyring is locked or
+// missing, a text that says so; coming back asks it again). The root makes no request.
 //
 // Threading: main thread only. The view model is the screen's child; its reads hold it weakly.
 

@@ -1,10 +1,18 @@
 #include "channels/xtream/XtreamRootViewModel.h"
 
 #include "platform/async/Background.h"
+#include "platform/foundation/Localization.h"
+#include "platform/security/Keychain.h"
 
 #include <QPointer>
 
 XtreamRootViewModel::XtreamRootViewModel(QString link, QObject* parent) : QObject(parent), link_(std::move(link)) {}
+
+QString XtreamRootViewModel::keyringUnavailableText()
+{
+    return platform::localizedString(QStringLiteral("playlist.xtream.error.keyring"), QStringLiteral("PlaylistChannels"),
+                                     QLocale());
+}
 
 QCoro::Task<void> XtreamRootViewModel::loadCredentials()
 {
@@ -15,16 +23,25 @@ QCoro::Task<void> XtreamRootViewModel::loadCredentials()
         errorText_.reset();
         emit changed();
     }
-    auto work = [link = link_] { return XtreamStoredCredentials::fromLink(link); };
-    std::optional<XtreamStoredCredentials> read = co_await platform::runInBackground(std::move(work));
+    // Opening the account again asks a keyring that was locked before.
+    platform::keychain::retryAfterOutage();
+    auto work = [link = link_]() -> std::pair<std::optional<XtreamStoredCredentials>, bool> {
+        try {
+            return {XtreamStoredCredentials::loadFromLink(link), true};
+        } catch (const platform::keychain::KeychainError&) {
+            return {std::nullopt, false};
+        }
+    };
+    // The read credentials, and whether the keyring answered at all.
+    std::pair<std::optional<XtreamStoredCredentials>, bool> read = co_await platform::runInBackground(std::move(work));
     if (!self || load != lastLoad_) {
         co_return;
     }
-    if (read) {
-        credentials_ = std::move(read);
+    if (read.first) {
+        credentials_ = std::move(read.first);
         errorText_.reset();
     } else {
-        errorText_ = invalidCredentialsText();
+        errorText_ = read.second ? invalidCredentialsText() : keyringUnavailableText();
     }
     isLoading_ = false;
     emit changed();

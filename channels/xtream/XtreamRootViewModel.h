@@ -26,6 +26,8 @@ public:
     QCoro::Task<void> loadCredentials();
 
     static QString invalidCredentialsText() { return QStringLiteral("Xtream: invalid saved credentials"); }
+    /// The keyring is locked or has no Secret Service: the password could not be asked for.
+    static QString keyringUnavailableText();
 
 signals:
     void changed();

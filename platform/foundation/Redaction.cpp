@@ -13,8 +13,9 @@ namespace {
 
 bool isCredentialKey(QStringView key)
 {
-    static constexpr std::array<QStringView, 8> keys{u"username", u"password", u"user", u"pass",
-                                                      u"pwd",      u"token",    u"auth", u"key"};
+    static constexpr std::array<QStringView, 13> keys{u"username", u"password", u"user",   u"pass",   u"pwd",
+                                                       u"passwd",   u"token",    u"auth",   u"key",    u"api_key",
+                                                       u"apikey",   u"secret",   u"access_token"};
     const QString decoded = QUrl::fromPercentEncoding(key.toUtf8());
     for (QStringView candidate : keys) {
         if (decoded.compare(candidate, Qt::CaseInsensitive) == 0) {
@@ -82,6 +83,16 @@ const QRegularExpression& schemePattern()
     return scheme;
 }
 
+// Where an address begins: a scheme (captured), or a host typed without one, followed by its path
+// or query ("host:8080/get.php?...", "provider.tv/live/..."). Such a host has a dot or a port, or
+// is a bracketed IP literal, and starts a word, so "and/or", dates and mail addresses stay text.
+const QRegularExpression& addressStartPattern()
+{
+    static const QRegularExpression start(QStringLiteral(
+        R"(([A-Za-z][A-Za-z0-9+.\-]*://)|(?<![^\s"'(<\[=,;])(?:(?:[A-Za-z0-9\-]+\.)+[A-Za-z0-9\-]+(?::\d{1,5})?|[A-Za-z0-9\-]+:\d{1,5}|\[[0-9A-Fa-f:.]+\](?::\d{1,5})?)(?=[/?#]))"));
+    return start;
+}
+
 // After white space at `from`, only blanks and punctuation up to the next address ("... | http://").
 bool anotherAddressFollows(QStringView text, qsizetype from)
 {
@@ -98,11 +109,26 @@ bool endsAddress(QChar c)
     return c.isSpace() || c == u'"' || c == u'\'' || c == u'<' || c == u'>';
 }
 
-// Cleans the address whose scheme starts at `start` and appends it to `out`; returns where it ends.
+// A query value may carry an address of its own, often percent-encoded
+// ("?url=http%3A%2F%2Fu%3Ap%40host"). It is rewritten only when it held a credential, so a clean
+// value keeps its spelling.
+QString redactedQueryValue(QStringView value)
+{
+    const bool encoded = value.contains(u'%');
+    const QString decoded = encoded ? QUrl::fromPercentEncoding(value.toUtf8()) : value.toString();
+    const QString cleaned = redactedUrl(decoded);
+    if (cleaned == decoded) {
+        return value.toString();
+    }
+    return encoded ? QString::fromLatin1(QUrl::toPercentEncoding(cleaned)) : cleaned;
+}
+
+// Cleans the address that starts at `start` (at its scheme, or at its host when it has none) and
+// appends it to `out`; returns where it ends.
 // Works on the text itself rather than through QUrl: what is not a credential stays exactly as it
 // was written, and an address that QUrl refuses (a bare "@" in a password, a blank, a bad port) is
 // still cleaned.
-qsizetype appendRedactedAddress(QStringView text, qsizetype start, QString& out)
+qsizetype appendRedactedAddress(QStringView text, qsizetype start, bool hasScheme, QString& out)
 {
     const qsizetype size = text.size();
     // Credentials may hold blanks and quotes, so they end only at a separator, a line break or the
@@ -115,16 +141,19 @@ qsizetype appendRedactedAddress(QStringView text, qsizetype start, QString& out)
             || (c.isSpace() && anotherAddressFollows(text, at));
     };
 
-    qsizetype pos = text.indexOf(u"://", start) + 3;
-    out += text.sliced(start, pos - start);
+    qsizetype pos = start;
+    if (hasScheme) {
+        pos = text.indexOf(u"://", start) + 3;
+        out += text.sliced(start, pos - start);
 
-    qsizetype userInfoEnd = pos;
-    while (userInfoEnd < size && !endsCredential(userInfoEnd, u"/?#")) {
-        ++userInfoEnd;
-    }
-    const qsizetype at = text.sliced(pos, userInfoEnd - pos).lastIndexOf(u'@');
-    if (at >= 0) {
-        pos += at + 1;
+        qsizetype userInfoEnd = pos;
+        while (userInfoEnd < size && !endsCredential(userInfoEnd, u"/?#")) {
+            ++userInfoEnd;
+        }
+        const qsizetype at = text.sliced(pos, userInfoEnd - pos).lastIndexOf(u'@');
+        if (at >= 0) {
+            pos += at + 1;
+        }
     }
 
     qsizetype pathEnd = pos;
@@ -171,7 +200,7 @@ qsizetype appendRedactedAddress(QStringView text, qsizetype start, QString& out)
             while (valueEnd < size && !endsAddress(text[valueEnd]) && !itemSeparators.contains(text[valueEnd])) {
                 ++valueEnd;
             }
-            out += text.sliced(pos, valueEnd - pos);
+            out += redactedQueryValue(text.sliced(pos, valueEnd - pos));
         }
         pos = valueEnd;
     }
@@ -182,17 +211,17 @@ qsizetype appendRedactedAddress(QStringView text, qsizetype start, QString& out)
 
 QString redactedUrl(const QString& text)
 {
-    const QRegularExpression& scheme = schemePattern();
+    const QRegularExpression& addressStart = addressStartPattern();
     QString result;
     qsizetype copied = 0;
-    QRegularExpressionMatch match = scheme.match(text);
+    QRegularExpressionMatch match = addressStart.match(text);
     if (!match.hasMatch()) {
         return text;
     }
     while (match.hasMatch()) {
         result += QStringView(text).sliced(copied, match.capturedStart() - copied);
-        copied = appendRedactedAddress(text, match.capturedStart(), result);
-        match = scheme.match(text, copied);
+        copied = appendRedactedAddress(text, match.capturedStart(), match.hasCaptured(1), result);
+        match = addressStart.match(text, copied);
     }
     result += QStringView(text).sliced(copied);
     return result;

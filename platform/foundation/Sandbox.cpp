@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -16,12 +18,47 @@ QString overrideRoot()
     return qEnvironmentVariable("VEXA_HOME");
 }
 
-QString made(const QString& path)
+// `base` (a folder of Vexa's own) and the folders `below` it, each made or closed by
+// makePrivateDirectory; the path, or empty when one cannot be made.
+QString made(const QString& base, const QString& below = {})
 {
-    if (path.isEmpty() || !QDir().mkpath(path)) {
+    if (base.isEmpty() || !makePrivateDirectory(base)) {
         return {};
     }
-    return QDir(path).absolutePath();
+    QString path = QDir(base).absolutePath();
+    for (const QString& part : below.split(u'/', Qt::SkipEmptyParts)) {
+        path += u'/' + part;
+        if (!makePrivateDirectory(path)) {
+            return {};
+        }
+    }
+    return path;
+}
+
+// Clears the group and other bits of `path` when it is ours and has any; `info` is its lstat.
+void closeToOthers(const QByteArray& native, const struct stat& info)
+{
+    if ((info.st_mode & 0077) != 0 && info.st_uid == ::geteuid()) {
+        (void)::chmod(native.constData(), info.st_mode & 0700);
+    }
+}
+
+void closeTree(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (path.isEmpty() || ::lstat(native.constData(), &info) != 0 || S_ISLNK(info.st_mode)) {
+        return;
+    }
+    closeToOthers(native, info);
+    if (!S_ISDIR(info.st_mode)) {
+        return;
+    }
+    const QStringList entries =
+        QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        closeTree(path + u'/' + entry);
+    }
 }
 
 QString xdg(const char* variable, const QString& fallbackUnderHome)
@@ -65,29 +102,64 @@ QString documentsPath()
 
 QString documentsDirectory()
 {
-    return made(documentsPath());
+    return made(root(), QStringLiteral("Documents"));
 }
 
 QString libraryDirectory()
 {
-    return made(root() + QStringLiteral("/Library"));
+    return made(root(), QStringLiteral("Library"));
 }
 
 QString applicationSupportDirectory()
 {
-    return made(root() + QStringLiteral("/Library/Application Support"));
+    return made(root(), QStringLiteral("Library/Application Support"));
 }
 
 QString cachesDirectory()
 {
     const QString home = overrideRoot();
-    return made(home.isEmpty() ? xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) : home + QStringLiteral("/Caches"));
+    return home.isEmpty() ? made(xdg("XDG_CACHE_HOME", QStringLiteral(".cache"))) : made(home, QStringLiteral("Caches"));
 }
 
 QString configDirectory()
 {
     const QString home = overrideRoot();
     return made(home.isEmpty() ? xdg("XDG_CONFIG_HOME", QStringLiteral(".config")) : home);
+}
+
+bool makePrivateDirectory(const QString& path)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(parent)) {
+        return false;
+    }
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        return false;
+    }
+    // A link the user made to a folder elsewhere is followed, as the folder's own path would be.
+    struct stat info {};
+    if (::stat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        return false;
+    }
+    closeToOthers(native, info);
+    return true;
+}
+
+void makePrivateFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat info {};
+    if (::lstat(native.constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        closeToOthers(native, info);
+    }
+}
+
+void closeToOtherUsers()
+{
+    for (const QString& directory : {root(), configDirectory(), cachesDirectory()}) {
+        closeTree(directory);
+    }
 }
 
 QString temporaryDirectory()

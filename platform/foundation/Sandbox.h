@@ -6,6 +6,9 @@
 // $VEXA_HOME. Settings: $XDG_CONFIG_HOME/vexa, or the root itself under $VEXA_HOME.
 // Each call reads the environment again, creates the directory when missing and returns its
 // absolute path; an empty text means the directory could not be made. Any thread.
+// Vexa's folders are its user's alone (0700) and its files too (0600): the database holds playlist
+// links with credentials. Folders are made so and closed when found open; writers close their
+// files with makePrivateFile, and closeToOtherUsers closes what earlier versions left open.
 
 #include <QString>
 
@@ -23,5 +26,14 @@ QString configDirectory();
 /// or belongs to another user is refused; one of ours that others may enter is closed to them.
 /// Empty when neither place gives one.
 QString temporaryDirectory();
+
+/// Makes `path` (its missing parents as usual) a folder that only this user can enter: made 0700,
+/// or closed to others when it is open to them. False when it is no folder and cannot be made.
+bool makePrivateDirectory(const QString& path);
+/// Closes the file at `path` to other users (0600) when they may read it. A missing file is left so.
+void makePrivateFile(const QString& path);
+/// Closes every folder and file under Vexa's data, settings and caches folders to other users.
+/// Symbolic links are not followed. Called once at start.
+void closeToOtherUsers();
 
 } // namespace platform::sandbox

@@ -35,6 +35,7 @@ struct UserDefaults::State {
         if (!file.exists()) {
             return;
         }
+        sandbox::makePrivateFile(filePath);
         if (!file.open(QIODevice::ReadOnly)) {
             fileIsCorrupt = true;
             return;
@@ -64,6 +65,7 @@ struct UserDefaults::State {
         isWritten = file.open(QIODevice::WriteOnly) &&
                     file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
                     file.commit();
+        sandbox::makePrivateFile(filePath);
     }
 
     void set(const QString& key, Json value)

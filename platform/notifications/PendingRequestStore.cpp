@@ -1,5 +1,7 @@
 #include "platform/notifications/PendingRequestStore.h"
 
+#include "platform/foundation/Sandbox.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -66,6 +68,7 @@ QList<NotificationRequest> PendingRequestStore::load()
     if (!file.exists()) {
         return {};
     }
+    sandbox::makePrivateFile(filePath_);
     QJsonParseError error{};
     const QJsonDocument document =
         file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &error) : QJsonDocument();
@@ -93,7 +96,7 @@ bool PendingRequestStore::save(const QList<NotificationRequest>& requests)
         pending.append(toJson(request));
     }
     const QByteArray bytes = QJsonDocument(QJsonObject{{QStringLiteral("pending"), pending}}).toJson();
-    QDir().mkpath(QFileInfo(filePath_).absolutePath());
+    sandbox::makePrivateDirectory(QFileInfo(filePath_).absolutePath());
     QSaveFile file(filePath_);
     if (!file.open(QIODevice::WriteOnly)) {
         return false;
@@ -102,7 +105,9 @@ bool PendingRequestStore::save(const QList<NotificationRequest>& requests)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    const bool committed = file.commit();
+    sandbox::makePrivateFile(filePath_);
+    return committed;
 }
 
 } // namespace platform::notifications

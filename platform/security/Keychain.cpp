@@ -3,6 +3,7 @@
 #include <qt6keychain/keychain.h>
 
 #include <QJsonArray>
+#include <QDebug>
 #include <QJsonDocument>
 #include <QThread>
 
@@ -66,7 +67,7 @@ private:
     QObject* anchor = nullptr;
 };
 
-// The first outage of the run, kept for the rest of it.
+// The first outage since the user last acted, kept until they act again.
 class Outage {
 public:
     static Outage& instance()
@@ -83,13 +84,23 @@ public:
     }
     [[noreturn]] void record(const QString& reason)
     {
+        bool isNew = false;
         {
             std::lock_guard guard(mutex);
             if (!message) {
                 message = reason;
+                isNew = true;
             }
         }
+        if (isNew) {
+            qInfo().noquote() << QStringLiteral("[Keychain] The keyring is locked or not available: ") + reason;
+        }
         throw KeychainError(reason);
+    }
+    void forget()
+    {
+        std::lock_guard guard(mutex);
+        message.reset();
     }
 
 private:
@@ -169,6 +180,11 @@ std::shared_ptr<Outcome> runJob(Operation operation, const QString& key, const Q
 }
 
 } // namespace
+
+void retryAfterOutage()
+{
+    Outage::instance().forget();
+}
 
 void setInternetPassword(const QString& server, const QString& account, const QString& password,
                          std::chrono::milliseconds timeLimit)

@@ -6,7 +6,8 @@
 // event loop. No plaintext fallback: without a reachable Secret Service every call throws
 // KeychainError with a message that says so. Passwords never appear in messages or logs.
 // Outage: once a call found no Secret Service or ran out of time (a locked keyring waits for an
-// unlock that never comes), every later call of the run throws that same KeychainError at once.
+// unlock that never comes), one console line says so and every later call throws that same
+// KeychainError at once, until retryAfterOutage(): the user's next action asks the store again.
 // Entries: service "Vexa internet passwords", key the JSON array [server, account].
 
 #include <QString>
@@ -30,6 +31,10 @@ private:
 };
 
 inline constexpr std::chrono::milliseconds defaultTimeLimit{10000};
+
+/// Forgets a remembered outage, so that the next call asks the store again. Called when the user
+/// acts again (opens an account, refreshes, adds one): the keyring may have been unlocked since.
+void retryAfterOutage();
 
 /// Adds the entry, or replaces the password of the existing one.
 void setInternetPassword(const QString& server, const QString& account, const QString& password,

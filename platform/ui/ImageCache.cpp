@@ -115,7 +115,7 @@ ImageCache::ImageCache(QString diskDirectory, QObject* parent, qint64 memoryByte
     memory_.setMaxCost(static_cast<qsizetype>(std::max<qint64>(1, memoryBytes / 1024)));
     clock_.start();
     if (!diskDirectory_.isEmpty()) {
-        QDir().mkpath(diskDirectory_);
+        platform::sandbox::makePrivateDirectory(diskDirectory_);
         QThreadPool::globalInstance()->start([directory = diskDirectory_, limit = diskBytes_] { trimDirectory(directory, limit); });
     }
 }
@@ -315,6 +315,7 @@ void ImageCache::decode(const std::shared_ptr<Load>& load, QByteArray body, bool
                 if (file.open(QIODevice::WriteOnly)) {
                     file.write(body);
                     file.commit();
+                    platform::sandbox::makePrivateFile(path);
                 }
             }
             return images;

@@ -44,6 +44,8 @@ protected:
         serve("/empty.m3u", "#EXTM3U\n");
         // 511 bytes of ASCII, then a two-byte character cut by the limit.
         serve("/cut", "#EXTM3U\n" + std::string(503, 'a') + "\xD0\x96");
+        // Invalid UTF-8 before the end is no text at all.
+        serve("/bad-utf8", "#EXTM3U\n\xFF\n#EXTINF:-1,One\nhttp://a/1.ts\n");
         s.Get("/silent", [](const httplib::Request&, httplib::Response& response) {
             std::this_thread::sleep_for(std::chrono::milliseconds(8700));
             response.set_content("#EXTM3U\n", "text/plain");
@@ -89,8 +91,8 @@ TEST_F(ChannelsHostViewTest, TheProbeTellsAChannelListFromStreamsByItsFirst512By
     };
     const QList<Case> cases{
         {"/list", true},        {"/media", false},      {"/master", false},   {"/html", false},
-        {"/late-tag", true},    {"/error-list", true},  {"/cut", false},      {"/to-file", false},
-        {"/missing", false},
+        {"/late-tag", true},    {"/error-list", true},  {"/cut", true}   ,      {"/to-file", false},
+        {"/missing", false},    {"/bad-utf8", false},
     };
     for (const Case& each : cases) {
         EXPECT_EQ(probe(each.path), each.isPlaylist) << each.path;

@@ -8,6 +8,7 @@
 #include "net/XtreamCodesAPI.h"
 #include "net/URLSessionNetworkClient.h"
 #include "platform/async/WaitForTask.h"
+#include "tests/support/ChildRun.h"
 
 #include <gtest/gtest.h>
 
@@ -276,6 +277,24 @@ TEST(XtreamRootViewModel, ReadsTheCredentialsOffTheMainThread)
         EXPECT_FALSE(invalid.credentials());
         EXPECT_EQ(invalid.errorText(), QStringLiteral("Xtream: invalid saved credentials"));
     }
+}
+
+// Runs itself again in a child process that reaches no Secret Service, as with a locked keyring.
+TEST(XtreamRootViewModel, AKeyringThatCannotAnswerIsNamedAsSuchNotAsBadCredentials)
+{
+    if (qEnvironmentVariableIsSet("VEXA_ROOT_KEYRING_CHILD")) {
+        XtreamRootViewModel root(QStringLiteral(R"({"baseURL":"http://tv.example","username":"demo"})"));
+        platform::waitForTask(root.loadCredentials());
+        EXPECT_FALSE(root.credentials());
+        EXPECT_EQ(root.errorText(), XtreamRootViewModel::keyringUnavailableText());
+        EXPECT_NE(root.errorText(), XtreamRootViewModel::invalidCredentialsText());
+        return;
+    }
+    EXPECT_FALSE(XtreamRootViewModel::keyringUnavailableText().isEmpty());
+    const ChildRun child = runCurrentTestInChild(
+        {{QStringLiteral("VEXA_ROOT_KEYRING_CHILD"), QStringLiteral("1")},
+         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vexa-test-bus")}});
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
 }
 
 } // namespace

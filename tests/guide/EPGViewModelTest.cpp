@@ -166,6 +166,8 @@ TEST_F(EPGViewModelTest, BadGuidesFailWithAClearMessageAndStoreNothing)
     serve("/truncated.xml", {200, truncated});
     serve("/bomb.gz", {200, fixtureBytes(QStringLiteral("xmltv/inflates-to-16-mib.gz"))});
     serve("/empty.xml", {200, "<?xml version=\"1.0\"?><tv></tv>"});
+    serve("/page.html", {200, "<html><body>Sign in</body></html>"});
+    const QString noGuide = platform::localizedString(QStringLiteral("epg.error.no_guide"), QStringLiteral("EPG"), QLocale());
     struct Case {
         QString link;
         QString error; // the start of errorText
@@ -174,6 +176,8 @@ TEST_F(EPGViewModelTest, BadGuidesFailWithAClearMessageAndStoreNothing)
         {url("/status-500.xml"), QStringLiteral("HTTP 500")},
         {url("/truncated.xml"), QString()},
         {url("/bomb.gz"), QString()},
+        {url("/empty.xml"), noGuide},
+        {url("/page.html"), noGuide},
         {QStringLiteral("ftp://127.0.0.1/guide.xml"), QStringLiteral("Invalid epg url")},
         {QUrl::fromLocalFile(QFileInfo(fixturePath(QStringLiteral("xmltv/small-guide.xml"))).absoluteFilePath()).toString(),
          QStringLiteral("Invalid epg url")},
@@ -191,10 +195,6 @@ TEST_F(EPGViewModelTest, BadGuidesFailWithAClearMessageAndStoreNothing)
         EXPECT_FALSE(viewModel->downloadProgress().has_value());
     }
     EXPECT_TRUE(storedSources().isEmpty());
-
-    EXPECT_TRUE(waitForTask(viewModel->addSource(QStringLiteral("Empty"), url("/empty.xml"))));
-    ASSERT_EQ(storedSources().size(), 1);
-    EXPECT_EQ(storedSources().constFirst().count, 0) << "a guide of no channels is a source of count 0";
 }
 
 TEST_F(EPGViewModelTest, RefreshOfThreeWithTheSecondFailingReportsEachStepAndTheSummary)
@@ -202,7 +202,7 @@ TEST_F(EPGViewModelTest, RefreshOfThreeWithTheSecondFailingReportsEachStepAndThe
     serve("/a.xml", {200, guideXml(4)});
     serve("/b.xml", {500, {}});
     serve("/c.xml", {200, guideXml(6)});
-    storeSource(QStringLiteral("A"), url("/a.xml"), 0);
+    storeSource(QStringLiteral("A %1 %2F"), url("/a.xml"), 0); // placeholders in a name stay as written
     storeSource(QStringLiteral("B"), url("/b.xml"), 9);
     storeSource(QStringLiteral("C"), url("/c.xml"), 0);
     waitForTask(viewModel->loadSourcesIfNeeded());
@@ -226,7 +226,7 @@ TEST_F(EPGViewModelTest, RefreshOfThreeWithTheSecondFailingReportsEachStepAndThe
     EXPECT_EQ(stored[1].count, 9) << "the failed source keeps its count";
     EXPECT_EQ(stored[2].count, 6);
     EXPECT_EQ(viewModel->sources(), stored);
-    EXPECT_TRUE(console.joined().contains(QStringLiteral("[EPG] Обновлён: «A», каналов: 4")));
+    EXPECT_TRUE(console.joined().contains(QStringLiteral("[EPG] Обновлён: «A %1 %2F», каналов: 4")));
     EXPECT_TRUE(console.joined().contains(QStringLiteral("[EPG] Ошибка обновления «B» %1: HTTP 500").arg(url("/b.xml"))));
 
     viewModel->dismissRefreshSheet();
@@ -240,7 +240,8 @@ TEST_F(EPGViewModelTest, FailedRefreshKeepsTheCachedGuide)
     const QString cacheFile = *TeleprogramService::cacheDirectory() + u'/' + TeleprogramService::epgCacheFileName(url("/guide.xml"));
     ASSERT_TRUE(QFile::exists(cacheFile));
 
-    for (const Answer& failure : {Answer{500, {}}, Answer{200, "<tv><channel id=\"x\">"}}) {
+    for (const Answer& failure : {Answer{500, {}}, Answer{200, "<tv><channel id=\"x\">"},
+                                  Answer{200, "<html><body>Sign in</body></html>"}, Answer{200, "{\"error\": \"x\"}"}}) {
         serve("/guide.xml", failure);
         viewModel->refreshAllSources();
         ASSERT_TRUE(QTest::qWaitFor([&] { return isDone(*viewModel); }, 30000));

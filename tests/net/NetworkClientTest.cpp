@@ -224,9 +224,13 @@ TEST_F(NetworkClientTest, FailureStatusGivesHttpTextAndOnlyPlainFetchesWriteALin
     {
         ConsoleCapture console;
         EXPECT_EQ(domainErrorOf(client.fetchText(server.url("/status/500"))), DomainError::parsing("HTTP 500"));
-        EXPECT_EQ(domainErrorOf(client.fetchData(server.url("/status/404"))), DomainError::parsing("HTTP 404"));
+        // An address holding "%2F" is written as it is, not read as a placeholder.
+        QUrl encoded = server.url("/status/404");
+        encoded.setQuery(QStringLiteral("next=%2Flive%2F1"), QUrl::StrictMode);
+        EXPECT_EQ(domainErrorOf(client.fetchData(encoded)), DomainError::parsing("HTTP 404"));
         const QString url500 = server.url("/status/500").toString();
-        const QString url404 = server.url("/status/404").toString();
+        const QString url404 = encoded.toString(QUrl::FullyEncoded);
+        ASSERT_TRUE(url404.endsWith(QStringLiteral("?next=%2Flive%2F1")));
         EXPECT_EQ(console.lines(),
                   QStringList({QStringLiteral("[EPG] URL: %1 — HTTP 500").arg(url500),
                                QStringLiteral("[EPG] URL: %1 — HTTP 404").arg(url404)}));

@@ -21,6 +21,7 @@
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 using namespace std::chrono_literals;
 
@@ -54,6 +55,8 @@ protected:
         });
         serve("/broken.xml", fixtureBytes(QStringLiteral("xmltv/unclosed-root.xml")));
         serve("/empty-guide.xml", fixtureBytes(QStringLiteral("xmltv/not-xmltv.xml")));
+        serve("/page.html", "<!-- portal -->\n<html><head><title>Sign in</title></head><body>Welcome</body></html>");
+        serve("/answer.json", "  {\"user_info\": {\"auth\": 0}}");
         serve("/binary", QByteArray("\x00\xff\xfe\x81 binary", 10));
         server.server().Get("/status/500", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);
@@ -305,20 +308,43 @@ TEST_F(TeleprogramServiceTest, GzipBombStopsAtTheInflateLimit)
         EXPECT_EQ(error, DomainError::parsing("GZip data inflates beyond 1048576 bytes"));
     }
     EXPECT_FALSE(QFile::exists(cacheFile(url("/bomb.gz"))));
-    // The default limit lets an honest 16 MiB guide through.
-    EXPECT_TRUE(load(url("/bomb.gz")).channels.isEmpty());
+    // The default limit lets the 16 MiB through; what it unpacks to is an empty guide.
+    EXPECT_EQ(loadError(url("/bomb.gz")), DomainError::parsing(TeleprogramService::noGuideMessage));
+    EXPECT_FALSE(QFile::exists(cacheFile(url("/bomb.gz"))));
 }
 
-TEST_F(TeleprogramServiceTest, EmptyGuideIsReturnedKeptAndWritten)
+TEST_F(TeleprogramServiceTest, AnAnswerWithNoGuideFailsAndReplacesNoCopy)
 {
-    ConsoleCapture console;
-    const TvProgram program = load(url("/empty-guide.xml"));
-    EXPECT_TRUE(program.channels.isEmpty() && program.programs.isEmpty());
-    EXPECT_TRUE(console.lines().contains(
-        QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + url("/empty-guide.xml")));
-    EXPECT_TRUE(QFile::exists(cacheFile(url("/empty-guide.xml"))));
-    load(url("/empty-guide.xml"));
-    EXPECT_EQ(requestsTo("/empty-guide.xml"), 1);
+    const QByteArray good = fixtureBytes(QStringLiteral("xmltv/small-guide.xml"));
+    // An error page, a JSON answer, a document of no guide, and a gzip of an empty guide.
+    for (const char* path : {"/page.html", "/answer.json", "/empty-guide.xml", "/bomb.gz"}) {
+        {
+            ConsoleCapture console;
+            EXPECT_EQ(loadError(url(path)), DomainError::parsing(TeleprogramService::noGuideMessage)) << path;
+            if (std::string_view(path) == "/empty-guide.xml") {
+                EXPECT_TRUE(console.lines().contains(
+                    QStringLiteral("[EPG] Предупреждение: пустой EPG (0 каналов, 0 программ) — ") + url(path)));
+            }
+        }
+        EXPECT_FALSE(QFile::exists(cacheFile(url(path)))) << path;
+
+        const double savedAt = nowSeconds() - 60;
+        TeleprogramService::writeDiskCache(url(path), good, savedAt);
+        service.storeInMemory(url(path), smallGuide(), savedAt);
+        QFile file(cacheFile(url(path)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray cached = file.readAll();
+        file.close();
+        try {
+            platform::waitForTask(service.reloadProgram(url(path)), 30s);
+            ADD_FAILURE() << path << " replaced the guide";
+        } catch (const DomainError& error) {
+            EXPECT_EQ(error, DomainError::parsing(TeleprogramService::noGuideMessage)) << path;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), cached) << path << ": the file copy stays";
+        EXPECT_EQ(load(url(path)).channels, smallGuide().channels) << path << ": the memory copy stays";
+    }
 }
 
 TEST_F(TeleprogramServiceTest, FailedDownloadFallsBackToAnyMemoryCopy)

@@ -1,3 +1,4 @@
+#include "ConsoleCapture.h"
 #include "FakeXtreamServer.h"
 
 #include "core/DomainError.h"
@@ -141,6 +142,20 @@ TEST_F(XtreamClientOverLoopback, UnreadableAnswersFailWithTheirOwnErrors)
                                              .arg(static_cast<int>(DomainError::Kind::parsing)));
     server.answer("get_live_categories", {200, fixtureBytes(QStringLiteral("xtream/categories-ids-as-strings.json")), 0ms, true});
     EXPECT_EQ(outcomeOf(liveCategories), QStringLiteral("transport"));
+}
+
+TEST_F(XtreamClientOverLoopback, AFailedAnswerIsWrittenUnderItsOwnPrefix)
+{
+    const XtreamStoredCredentials account = server.credentials();
+    server.answer("get_live_categories", {404, QByteArrayLiteral("gone")});
+    ConsoleCapture console;
+    EXPECT_EQ(outcomeOf([&] { platform::waitForTask(XtreamCodesAPI::fetchLiveCategories(client, account)); }),
+              QStringLiteral("%1: HTTP 404").arg(static_cast<int>(DomainError::Kind::parsing)));
+    ASSERT_EQ(console.lines().size(), 1);
+    const QString line = console.lines().first();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("[Xtream] URL: "))) << line.toStdString();
+    EXPECT_TRUE(line.endsWith(QStringLiteral(" — HTTP 404"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
 }
 
 } // namespace

@@ -76,6 +76,22 @@ TEST_F(PlaylistRefreshTest, SkippedGrownAndFailedPlaylistsAreCountedInOrder)
     EXPECT_TRUE(viewModel->playlistRefreshSheetState().isIdle());
 }
 
+TEST_F(PlaylistRefreshTest, APlaylistWithoutALinkIsSkippedNotFailed)
+{
+    // The demo playlist is stored with its channels and no link.
+    Playlist demo{0, QStringLiteral("Demo playlist"), QString(), 2, PlaylistSourceKind::m3u};
+    demo.id = platform::waitForTask(repositories->insertPlaylist(demo));
+    Playlist blank{0, QStringLiteral("Blank"), QStringLiteral(" \n"), 0, PlaylistSourceKind::m3u};
+    platform::waitForTask(repositories->insertPlaylist(blank));
+    storeDownloaded("Grows", "/grows.m3u", 1, 3);
+    platform::waitForTask(viewModel->load());
+    ASSERT_EQ(viewModel->playlists().size(), 3);
+
+    viewModel->startPlaylistRefresh();
+    waitUntilDone();
+    EXPECT_EQ(viewModel->playlistRefreshSheetState(), State::done({2, 2, 0}));
+}
+
 TEST_F(PlaylistRefreshTest, SnapshotFixesTheRunAndAFailingReloadStillEndsDone)
 {
     storeDownloaded("Only", "/only.m3u", 2, 2);

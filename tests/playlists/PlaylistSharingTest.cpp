@@ -78,10 +78,11 @@ TEST(PlaylistSharing, HelpPageByFirstPreferredLanguage)
         {{}, english},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PlaylistSharing::helpPageURL(c.languages, english, russian), QUrl(c.expected)) << c.languages.join(u',').toStdString();
+        EXPECT_EQ(PlaylistSharing::helpPageURL(c.languages, QStringLiteral("vexa.example")), QUrl(c.expected))
+            << c.languages.join(u',').toStdString();
     }
-    EXPECT_TRUE(PlaylistSharing::helpPageURL({}, QString(), russian).isEmpty());
-    EXPECT_TRUE(PlaylistSharing::helpPageURL({}, QStringLiteral("http://bad host/"), russian).isEmpty());
+    EXPECT_TRUE(PlaylistSharing::helpPageURL({}, QString()).isEmpty());
+    EXPECT_TRUE(PlaylistSharing::helpPageURL({}, QStringLiteral("bad host")).isEmpty());
 }
 
 TEST(DirectStream, NamesOfTypedAddresses)

@@ -9,6 +9,7 @@
 #include "tests/net/StoredLibrary.h"
 
 #include "app/AppFactory.h"
+#include "BuildSettings.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/foundation/Localization.h"
 #include "platform/security/Keychain.h"
@@ -212,6 +213,19 @@ TEST_F(PlaylistViewTest, RenameShareAndDeleteFromTheRowActions)
     ASSERT_TRUE(waitFor([&] { return listModel()->rowCount() == 0; }));
     EXPECT_TRUE(playlists().isEmpty());
     EXPECT_TRUE(analytics->names().contains(QStringLiteral("delete_playlist")));
+}
+
+TEST_F(PlaylistViewTest, HelpOpensTheFaqOfTheWindowsLanguageOnTheLegalHost)
+{
+    const QString host = QString::fromUtf8(BuildSettings::legalHost);
+    auto* help = screen.find<QAbstractButton>(QStringLiteral("playlistHelp"));
+    ASSERT_NE(help, nullptr);
+    help->click();
+    screen.environment->setLocale(QLocale(QStringLiteral("ru")));
+    ScreenWindow::settle();
+    help->click();
+    EXPECT_EQ(screen.openedUrls, (QList<QUrl>{QUrl(QStringLiteral("https://%1/vexa/faq_en.html").arg(host)),
+                                              QUrl(QStringLiteral("https://%1/vexa/faq_ru.html").arg(host))}));
 }
 
 TEST_F(PlaylistViewTest, OpensTheRouteByGroupCount)

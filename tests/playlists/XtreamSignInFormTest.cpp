@@ -5,6 +5,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/security/Keychain.h"
 #include "playlists/XtreamSignInForm.h"
+#include "tests/support/ChildRun.h"
 
 #include <QSignalSpy>
 
@@ -108,6 +109,40 @@ TEST_F(XtreamSignInFormTest, SuccessSavesReloadsClosesAndForgetsThePassword)
     EXPECT_TRUE(form.xtreamUsername().isEmpty());
     EXPECT_TRUE(form.xtreamPassword().isEmpty());
     EXPECT_GT(changes.count(), 0);
+}
+
+TEST_F(XtreamSignInFormTest, APastedAddressSignsInAtItsOwnPortAndThePortFieldShowsIt)
+{
+    const QString port = QString::number(server.url(QStringLiteral("/")).port());
+    form.setXtreamPlaylistName(QStringLiteral("Pasted"));
+    form.setXtreamUsername(QStringLiteral("demo"));
+    form.setXtreamPassword(QStringLiteral("secret"));
+    form.setXtreamHost(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    EXPECT_EQ(form.xtreamPort(), port);
+    form.setXtreamPort(QStringLiteral("8080")); // typed afterwards: the address's own port still wins
+
+    platform::waitForTask(form.submitXtreamForm());
+    ASSERT_EQ(viewModel->playlists().size(), 1) << viewModel->errorText().toStdString();
+    EXPECT_EQ(XtreamStoredCredentials::serverAndUsername(viewModel->playlists().first().link)->first,
+              QStringLiteral("http://127.0.0.1:%1").arg(port));
+}
+
+// Runs itself again in a child process that reaches no Secret Service.
+TEST_F(XtreamSignInFormTest, ASignInWhosePasswordCannotBeStoredSaysSoAndKeepsNothing)
+{
+    if (qEnvironmentVariableIsSet("VEXA_FORM_KEYRING_CHILD")) {
+        fill(QStringLiteral("secret"));
+        platform::waitForTask(form.submitXtreamForm());
+        EXPECT_EQ(viewModel->errorText(), text("playlist.xtream.error.password_not_saved"));
+        EXPECT_NE(viewModel->errorText(), text("playlist.xtream.error.generic"));
+        EXPECT_TRUE(playlists().isEmpty());
+        EXPECT_EQ(form.xtreamPassword(), QStringLiteral("secret")); // every field stays for another try
+        return;
+    }
+    const ChildRun child = runCurrentTestInChild(
+        {{QStringLiteral("VEXA_FORM_KEYRING_CHILD"), QStringLiteral("1")},
+         {QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vexa-test-bus")}});
+    EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
 }
 
 TEST_F(XtreamSignInFormTest, FailuresKeepEveryFieldAndShowTheMappedMessage)

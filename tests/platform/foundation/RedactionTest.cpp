@@ -83,7 +83,23 @@ TEST(Redaction, EveryCredentialFormToItsRealEnd)
         {"https://cdn.example/live/news.m3u8", "https://cdn.example/live/news.m3u8"},
         // Percent-encoded "/" and ";" stay inside their segment.
         {"http://host/live/bob/p%2Fw%3Bx/1.ts", "http://host/live/1.ts"},
+        // The other names services give a secret.
+        {"http://host/a?passwd=1&api_key=2&apikey=3&secret=4&access_token=5&API_KEY=6",
+         "http://host/a?passwd=&api_key=&apikey=&secret=&access_token=&API_KEY="},
+        // Addresses typed without a scheme.
+        {"host:8080/get.php?username=u&password=p", "host:8080/get.php?username=&password="},
+        {"Cannot open provider.tv/live/bob/pw/1.ts (refused)", "Cannot open provider.tv/live/1.ts (refused)"},
+        {"[EPG] URL: 10.0.0.1:81/xmltv.php?username=u&password=p&type=xml \u2014 HTTP 404",
+         "[EPG] URL: 10.0.0.1:81/xmltv.php?username=&password=&type=xml \u2014 HTTP 404"},
+        {"\"[::1]:25461/bob/pw/7.ts\"", "\"[::1]:25461/7.ts\""},
+        // An address inside a query value, percent-encoded or not.
+        {"http://h/a?url=http%3A%2F%2Fu%3Ap%40host%2Fx&b=1", "http://h/a?url=http%3A%2F%2Fhost%2Fx&b=1"},
+        {"http://h/a?url=host%3A8080%2Fget.php%3Fpassword%3Dp", "http://h/a?url=host%3A8080%2Fget.php%3Fpassword%3D"},
+        {"http://h/a?next=http://u:p@host/x#f", "http://h/a?next=http://host/x#f"},
         // Not credentials: kept as written.
+        {"and/or on 2024/01/15 at 10:30 see a/1/2/3.ts", "and/or on 2024/01/15 at 10:30 see a/1/2/3.ts"},
+        {"mail bob@example.com/x or v1.2/3", "mail bob@example.com/x or v1.2/3"},
+        {"http://h/a?url=http%3A%2F%2Fhost%2Fx", "http://h/a?url=http%3A%2F%2Fhost%2Fx"},
         {"https://epg.example/files/epg-de.xml?key_id=3", "https://epg.example/files/epg-de.xml?key_id=3"},
         {"https://cdn.example/a/b/c.m3u8", "https://cdn.example/a/b/c.m3u8"},
         {"mail bob@example.com about http://host/x", "mail bob@example.com about http://host/x"},

@@ -3,11 +3,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace {
 
@@ -81,4 +85,110 @@ TEST(SandboxTemporaryDirectory, RefusesALinkPlantedInItsPlace)
     ASSERT_TRUE(QDir(shared).removeRecursively());
     ASSERT_TRUE(QFile::rename(shared + QStringLiteral("-"), shared));
     EXPECT_EQ(platform::sandbox::temporaryDirectory(), QString());
+}
+
+namespace {
+
+// The XDG places under one temporary home, without VEXA_HOME, and a umask that leaves new files
+// readable by others, as many desktops set it; everything put back afterwards.
+class XdgPlaces {
+public:
+    XdgPlaces()
+    {
+        for (const char* name : {"VEXA_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+            saved_.append({name, qgetenv(name)});
+        }
+        qunsetenv("VEXA_HOME");
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toUtf8());
+        umask_ = ::umask(022);
+    }
+    ~XdgPlaces()
+    {
+        ::umask(umask_);
+        for (const auto& [name, value] : saved_) {
+            if (value.isNull()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value);
+            }
+        }
+    }
+    QString path(const char* relative) const { return home.path() + u'/' + QString::fromLatin1(relative); }
+
+    TempDir home;
+
+private:
+    QList<std::pair<const char*, QByteArray>> saved_;
+    mode_t umask_ = 0;
+};
+
+void writeOpenFile(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+}
+
+} // namespace
+
+TEST(SandboxDirectories, AreMadeForThisUserAloneAndTheXdgPlacesStayAsTheyWere)
+{
+    XdgPlaces places;
+    struct Case {
+        QString directory;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {platform::sandbox::documentsDirectory(), "data/vexa/Documents"},
+        {platform::sandbox::libraryDirectory(), "data/vexa/Library"},
+        {platform::sandbox::applicationSupportDirectory(), "data/vexa/Library/Application Support"},
+        {platform::sandbox::cachesDirectory(), "cache/vexa"},
+        {platform::sandbox::configDirectory(), "config/vexa"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.directory, places.path(c.expected));
+        EXPECT_EQ(modeOf(c.directory), 0700u) << c.expected;
+    }
+    EXPECT_EQ(modeOf(places.path("data/vexa")), 0700u);
+    for (const char* xdgPlace : {"data", "config", "cache"}) {
+        EXPECT_EQ(modeOf(places.path(xdgPlace)), 0755u) << xdgPlace;
+    }
+
+    // Left open by an earlier version: closed when asked for again.
+    ASSERT_EQ(::chmod(QFile::encodeName(places.path("config/vexa")).constData(), 0755), 0);
+    platform::sandbox::configDirectory();
+    EXPECT_EQ(modeOf(places.path("config/vexa")), 0700u);
+}
+
+TEST(SandboxDirectories, AtStartEveryFolderAndFileLeftOpenIsClosedButLinksAreNotFollowed)
+{
+    XdgPlaces places;
+    const char* files[] = {
+        "data/vexa/Documents/Vexa.db3", "data/vexa/Library/Application Support/UserNotifications.json",
+        "config/vexa/defaults.json", "cache/vexa/EPGCache/1505", "cache/vexa/Images/ab/cd",
+    };
+    for (const char* file : files) {
+        writeOpenFile(places.path(file));
+    }
+    for (const char* folder : {"data/vexa", "data/vexa/Library", "cache/vexa/Images/ab"}) {
+        ASSERT_EQ(::chmod(QFile::encodeName(places.path(folder)).constData(), 0755), 0);
+    }
+    writeOpenFile(places.path("outside/shared.txt"));
+    ASSERT_TRUE(QFile::link(places.path("outside/shared.txt"), places.path("cache/vexa/link")));
+
+    platform::sandbox::closeToOtherUsers();
+
+    for (const char* file : files) {
+        EXPECT_EQ(modeOf(places.path(file)), 0600u) << file;
+    }
+    for (const char* folder : {"data/vexa", "data/vexa/Library", "cache/vexa/Images/ab", "cache/vexa/EPGCache"}) {
+        EXPECT_EQ(modeOf(places.path(folder)), 0700u) << folder;
+    }
+    EXPECT_EQ(modeOf(places.path("outside/shared.txt")), 0644u);
+    EXPECT_EQ(modeOf(places.path("data")), 0755u);
 }

@@ -100,7 +100,7 @@ TEST(Keychain, MissingSecretServiceFailsWithAClearError)
 }
 
 // Runs itself again in a child process, whose first call runs out of time as with a locked keyring.
-TEST(Keychain, OutageIsRememberedForTheRestOfTheRun)
+TEST(Keychain, OutageIsRememberedUntilTheUserActsAgain)
 {
     if (qEnvironmentVariableIsSet("VEXA_KEYCHAIN_OUTAGE_CHILD")) {
         const QString server = uniqueServer();
@@ -121,8 +121,17 @@ TEST(Keychain, OutageIsRememberedForTheRestOfTheRun)
             }
         }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+
+        // The user acts again, and the keyring (unlocked meanwhile) answers.
+        keychain::retryAfterOutage();
+        keychain::setInternetPassword(server, QStringLiteral("u"), QStringLiteral("p"));
+        EXPECT_EQ(keychain::internetPassword(server, QStringLiteral("u")), QStringLiteral("p"));
+        keychain::deleteInternetPassword(server, QStringLiteral("u"));
         return;
     }
     const ChildRun child = runCurrentTestInChild({{QStringLiteral("VEXA_KEYCHAIN_OUTAGE_CHILD"), QStringLiteral("1")}});
     EXPECT_EQ(child.exitCode, 0) << child.output.toStdString();
+    // One console line for the outage, however many calls it failed.
+    EXPECT_EQ(child.output.count(QStringLiteral("[Keychain] The keyring is locked or not available: Keychain timed out")), 1)
+        << child.output.toStdString();
 }

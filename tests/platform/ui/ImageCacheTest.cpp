@@ -8,6 +8,9 @@
 
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -21,6 +24,8 @@
 #include <map>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 using namespace platform::ui;
 
@@ -255,17 +260,32 @@ TEST(ImageCache, AtMostSixTransfersAndReleasedLoadsNeverStart)
 
 TEST(ImageCache, DiskCacheServesALaterCacheWithoutTheNetwork)
 {
-    QTemporaryDir disk;
+    QTemporaryDir temporary;
+    const QString disk = temporary.path() + QStringLiteral("/Images");
     ImageServer server;
     QObject row;
     const QUrl logo = server.url(QStringLiteral("/logo/kept.png"));
+    const mode_t umaskBefore = ::umask(022);
     {
-        ImageCache first(disk.path());
+        ImageCache first(disk);
         QSignalSpy loaded(&first, &ImageCache::imageLoaded);
         first.request(logo, {40, 40}, &row);
         ASSERT_TRUE(loaded.wait(5000));
     }
-    ImageCache second(disk.path());
+    ::umask(umaskBefore);
+    // Only this user may read what was looked at.
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0) << path.toStdString();
+        return info.st_mode & 0777;
+    };
+    EXPECT_EQ(modeOf(disk), 0700u);
+    const QFileInfoList files = QDir(disk).entryInfoList(QDir::Files);
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& file : files) {
+        EXPECT_EQ(modeOf(file.filePath()), 0600u) << file.fileName().toStdString();
+    }
+    ImageCache second(disk);
     QSignalSpy loaded(&second, &ImageCache::imageLoaded);
     second.request(logo, {64, 64}, &row);
     ASSERT_TRUE(loaded.wait(5000));
