@@ -32,11 +32,15 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// A million rows on a loaded machine take longer than a test's minute.
+constexpr auto patience = std::chrono::minutes(10);
 
 int channelCount()
 {
@@ -111,7 +115,7 @@ double millisecondsSince(const QElapsedTimer& timer)
 // The rows the screen reads after a change.
 qsizetype shownRows(const ChannelsViewModel& viewModel)
 {
-    return viewModel.filteredChannels().size();
+    return viewModel.filteredPositions().size();
 }
 
 // One stored library for every benchmark of the process.
@@ -122,19 +126,19 @@ struct Library {
         Playlist playlist;
         playlist.name = QStringLiteral("Big");
         playlist.count = channelCount();
-        const qint64 id = platform::waitForTask(repositories->insertPlaylist(playlist));
+        const qint64 id = platform::waitForTask(repositories->insertPlaylist(playlist), patience);
         QList<Channel> channels = syntheticChannels();
         for (Channel& channel : channels) {
             channel.parentPlaylistId = id;
         }
-        platform::waitForTask(repositories->insertChannels(channels));
+        platform::waitForTask(repositories->insertChannels(channels), patience);
     }
 
     std::unique_ptr<ChannelsViewModel> loadedViewModel()
     {
         auto viewModel = std::make_unique<ChannelsViewModel>(repositories, repositories, std::nullopt, std::nullopt);
         viewModel->setLocale(QLocale(QLocale::English));
-        platform::waitForTask(viewModel->load());
+        platform::waitForTask(viewModel->load(), patience);
         shownRows(*viewModel);
         return viewModel;
     }
@@ -158,7 +162,7 @@ void BM_LoadToFirstRows(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels()).size());
+        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels(), patience).size());
         reads.push_back(millisecondsSince(timer));
         timer.start();
         auto viewModel = library().loadedViewModel();
@@ -174,7 +178,7 @@ BENCHMARK(BM_LoadToFirstRows)->Unit(benchmark::kMillisecond)->UseManualTime()->I
 // What a load costs after the repository has read its rows.
 void BM_IndexAfterRead(benchmark::State& state)
 {
-    const QList<Channel> rows = platform::waitForTask(library().repositories->fetchAllChannels());
+    const QList<Channel> rows = platform::waitForTask(library().repositories->fetchAllChannels(), patience);
     for (auto _ : state) {
         ChannelListIndex index = ChannelListIndex::build(rows, QLocale(QLocale::English));
         benchmark::DoNotOptimize(index.ascending.size());
@@ -257,9 +261,9 @@ void BM_FavouriteToggle(benchmark::State& state)
     const QList<Channel> heldByPlayer = viewModel->channelsPlaybackList();
     int row = 500;
     for (auto _ : state) {
-        const Channel channel = viewModel->filteredChannels().at(row);
-        platform::waitForTask(viewModel->toggleFavorite(channel));
-        benchmark::DoNotOptimize(viewModel->filteredChannels().at(row).isFavourite);
+        const Channel channel = viewModel->channels().at(viewModel->filteredPositions().at(row));
+        platform::waitForTask(viewModel->toggleFavorite(channel), patience);
+        benchmark::DoNotOptimize(viewModel->channels().at(viewModel->filteredPositions().at(row)).isFavourite);
     }
     benchmark::DoNotOptimize(heldByPlayer.size());
 }
