@@ -74,15 +74,15 @@ QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
             next.push_back(runStarts[run]);
         }
         next.push_back(count);
-        std::vector<qsizetype> numbers(static_cast<size_t>(pairs));
-        std::iota(numbers.begin(), numbers.end(), 0);
-        QtConcurrent::blockingMap(numbers, [&](qsizetype& pair) {
-            const auto run = static_cast<size_t>(pair) * 2;
-            const qsizetype begin = runStarts[run];
-            const qsizetype middle = runStarts[run + 1];
-            const qsizetype end = run + 2 < runStarts.size() ? runStarts[run + 2] : middle;
-            std::merge(order.begin() + begin, order.begin() + middle, order.begin() + middle, order.begin() + end,
-                       merged.begin() + begin, before);
+        platform::forEachSlice(pairs, 1, [&](qsizetype, qsizetype firstPair, qsizetype endPair) {
+            for (qsizetype pair = firstPair; pair < endPair; ++pair) {
+                const auto run = static_cast<size_t>(pair) * 2;
+                const qsizetype begin = runStarts[run];
+                const qsizetype middle = runStarts[run + 1];
+                const qsizetype end = run + 2 < runStarts.size() ? runStarts[run + 2] : middle;
+                std::merge(order.begin() + begin, order.begin() + middle, order.begin() + middle,
+                           order.begin() + end, merged.begin() + begin, before);
+            }
         });
         order.swap(merged);
         runStarts = std::move(next);

@@ -3,15 +3,18 @@
 // thread at most, and returns when every slice ran. Results stay in range order when each slice
 // writes its own output and the caller joins them in slice order.
 //
-// Threading: any thread. The calling thread runs slices itself while it waits, so calling from a
-// pool thread (an index built in the background) or from the main thread (a search) never waits
-// for a free pool thread.
+// Threading: any thread. The calling thread runs slices itself and takes back the helpers that
+// no pool thread has started yet, so a pass never waits for a free pool thread: it cannot stall
+// when every pool thread is busy, and passes started on pool threads cannot wait for each other.
 
+#include <QRunnable>
+#include <QSemaphore>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QThreadPool>
 
 #include <algorithm>
-#include <numeric>
+#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -34,11 +37,31 @@ void forEachSlice(qsizetype count, qsizetype minimumSlice, Fn fn)
         fn(qsizetype(0), qsizetype(0), count);
         return;
     }
-    std::vector<qsizetype> numbers(static_cast<size_t>(slices));
-    std::iota(numbers.begin(), numbers.end(), 0);
-    QtConcurrent::blockingMap(numbers, [&fn, count, slices](qsizetype& slice) {
-        fn(slice, count * slice / slices, count * (slice + 1) / slices);
-    });
+    std::atomic<qsizetype> next = 0;
+    auto work = [&fn, &next, count, slices] {
+        for (qsizetype slice = next++; slice < slices; slice = next++) {
+            fn(slice, count * slice / slices, count * (slice + 1) / slices);
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore finished;
+    std::vector<std::unique_ptr<QRunnable>> helpers;
+    for (qsizetype i = 1; i < slices; ++i) {
+        helpers.emplace_back(QRunnable::create([&work, &finished] {
+            work();
+            finished.release();
+        }));
+        helpers.back()->setAutoDelete(false);
+        pool->start(helpers.back().get());
+    }
+    work();
+    int running = 0;
+    for (const std::unique_ptr<QRunnable>& helper : helpers) {
+        if (!pool->tryTake(helper.get())) {
+            ++running; // it runs, or ran: it releases once
+        }
+    }
+    finished.acquire(running);
 }
 
 } // namespace platform
