@@ -1,7 +1,9 @@
-// The channels tab over 100,000 stored channels with realistic names (Latin, Cyrillic, Arabic,
-// Hebrew, Chinese and emoji, resolution marks, brackets): a search keystroke, a tag toggle, the
-// A–Z/Z–A flip, a favourite toggle, the load after the rows are read, and the memory of the loaded
-// list with its index against the rows' own text.
+// The channels tab over a large stored library (1,000,000 channels by default; VEXA_BENCH_CHANNELS
+// sets another count) with realistic names (Latin, Cyrillic, Arabic, Hebrew, Chinese and emoji,
+// resolution marks, brackets): the load to the first rows against the bare read, the index, a
+// typed query sequence against a plain scan of the folded names in the same process, a tag toggle,
+// the A–Z/Z–A flip, a favourite toggle, the main thread while the screen shows and filters the
+// list, and the memory of the loaded list with its index against the rows' own text.
 
 #include "bench/MemoryUse.h"
 #include "channels/ChannelListContentView.h"
@@ -13,21 +15,42 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/NavigationStack.h"
+#include "platform/ui/SearchField.h"
+#include "platform/ui/SymbolButton.h"
 #include "platform/ui/ValueListModel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStringMatcher>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <chrono>
+#include <numeric>
 #include <memory>
+#include <vector>
 
 namespace {
 
-constexpr int channelCount = 100'000;
+// A million rows on a loaded machine take longer than a test's minute.
+constexpr auto patience = std::chrono::minutes(10);
+
+int channelCount()
+{
+    static const int count = [] {
+        bool ok = false;
+        const int given = qEnvironmentVariableIntValue("VEXA_BENCH_CHANNELS", &ok);
+        return ok && given > 0 ? given : 1'000'000;
+    }();
+    return count;
+}
 
 QList<Channel> syntheticChannels()
 {
@@ -38,8 +61,8 @@ QList<Channel> syntheticChannels()
     static const char* const marks[] = {"", " HD", " FHD", " 4K", " 1080p", " 720p", " [Not 24/7]", " [GeoBlocked]",
                                         " (backup)", " UHD 4K", " 576i", " SD", "", ""};
     QList<Channel> channels;
-    channels.reserve(channelCount);
-    for (int i = 0; i < channelCount; ++i) {
+    channels.reserve(channelCount());
+    for (int i = 0; i < channelCount(); ++i) {
         Channel channel;
         channel.name = QString::fromUtf8(words[i % std::size(words)]) + u' ' + QString::number(i / 7)
             + QString::fromUtf8(marks[(i / 3) % std::size(marks)]);
@@ -61,28 +84,62 @@ qint64 textBytes(const QList<Channel>& channels)
     return bytes;
 }
 
-// One stored library of 100,000 channels for every benchmark of the process.
+// A user typing into the search field: Latin words, a space, digits, deletions, a new word in Cyrillic.
+const QStringList& typedQueries()
+{
+    static const QStringList queries{
+        QStringLiteral("n"),     QStringLiteral("ne"),     QStringLiteral("new"),     QStringLiteral("news"),
+        QStringLiteral("news "), QStringLiteral("news 1"), QStringLiteral("news 12"), QStringLiteral("news 1"),
+        QStringLiteral("news "), QStringLiteral("news"),   QStringLiteral("к"),       QStringLiteral("ки"),
+        QStringLiteral("кин"),   QStringLiteral("кино"),   QStringLiteral("кино "),   QStringLiteral("кино 5"),
+        QStringLiteral("s"),     QStringLiteral("sp"),     QStringLiteral("spo"),     QStringLiteral("sport"),
+    };
+    return queries;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double millisecondsSince(const QElapsedTimer& timer)
+{
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// The rows the screen reads after a change.
+qsizetype shownRows(const ChannelsViewModel& viewModel)
+{
+    return viewModel.filteredPositions().size();
+}
+
+// One stored library for every benchmark of the process.
 struct Library {
     Library()
     {
         qputenv("VEXA_HOME", home.path().toUtf8());
         Playlist playlist;
         playlist.name = QStringLiteral("Big");
-        playlist.count = channelCount;
-        const qint64 id = platform::waitForTask(repositories->insertPlaylist(playlist));
+        playlist.count = channelCount();
+        const qint64 id = platform::waitForTask(repositories->insertPlaylist(playlist), patience);
         QList<Channel> channels = syntheticChannels();
         for (Channel& channel : channels) {
             channel.parentPlaylistId = id;
         }
-        platform::waitForTask(repositories->insertChannels(channels));
+        platform::waitForTask(repositories->insertChannels(channels), patience);
     }
 
     std::unique_ptr<ChannelsViewModel> loadedViewModel()
     {
         auto viewModel = std::make_unique<ChannelsViewModel>(repositories, repositories, std::nullopt, std::nullopt);
         viewModel->setLocale(QLocale(QLocale::English));
-        platform::waitForTask(viewModel->load());
-        viewModel->filteredChannels();
+        platform::waitForTask(viewModel->load(), patience);
+        shownRows(*viewModel);
         return viewModel;
     }
 
@@ -97,18 +154,81 @@ Library& library()
     return shared;
 }
 
-void BM_SearchKeystroke(benchmark::State& state)
+// The tab's load (the read, the index, the first shown list) against the bare read, in the same run.
+void BM_LoadToFirstRows(benchmark::State& state)
 {
-    auto viewModel = library().loadedViewModel();
-    const QString queries[] = {QStringLiteral("n"), QStringLiteral("ne"), QStringLiteral("new"), QStringLiteral("news"),
-                               QStringLiteral("кино"), QStringLiteral("1")};
-    size_t next = 0;
+    std::vector<double> reads;
+    std::vector<double> loads;
     for (auto _ : state) {
-        viewModel->setQuery(queries[next++ % std::size(queries)]);
-        benchmark::DoNotOptimize(viewModel->filteredChannels().size());
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels(), patience).size());
+        reads.push_back(millisecondsSince(timer));
+        timer.start();
+        auto viewModel = library().loadedViewModel();
+        loads.push_back(millisecondsSince(timer));
+        state.SetIterationTime(loads.back() / 1e3);
+    }
+    state.counters["read_ms"] = median(reads);
+    state.counters["load_ms"] = median(loads);
+    state.counters["load_per_read"] = median(loads) / median(reads);
+}
+BENCHMARK(BM_LoadToFirstRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// What a load costs after the repository has read its rows.
+void BM_IndexAfterRead(benchmark::State& state)
+{
+    const QList<Channel> rows = platform::waitForTask(library().repositories->fetchAllChannels(), patience);
+    for (auto _ : state) {
+        ChannelListIndex index = ChannelListIndex::build(rows, QLocale(QLocale::English));
+        benchmark::DoNotOptimize(index.ascending.size());
     }
 }
-BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexAfterRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The typed queries one after another, each to its shown list; against the floor of the same
+// queries: one plain single-thread scan of the folded names collecting the matching positions.
+void BM_KeystrokeSequence(benchmark::State& state)
+{
+    auto viewModel = library().loadedViewModel();
+    const QLocale locale(QLocale::English);
+    QList<QString> folded;
+    folded.reserve(viewModel->channels().size());
+    for (const Channel& channel : viewModel->channels()) {
+        folded.append(ChannelListIndex::fold(channel.name, locale));
+    }
+    std::vector<double> keystrokes;
+    std::vector<double> floors;
+    for (auto _ : state) {
+        viewModel->setQuery(QString());
+        shownRows(*viewModel);
+        QElapsedTimer timer;
+        for (const QString& query : typedQueries()) {
+            timer.start();
+            viewModel->setQuery(query);
+            benchmark::DoNotOptimize(shownRows(*viewModel));
+            keystrokes.push_back(millisecondsSince(timer));
+        }
+        for (const QString& query : typedQueries()) {
+            timer.start();
+            const QStringMatcher matcher(ChannelListIndex::fold(query, locale));
+            QList<int> positions;
+            for (qsizetype i = 0; i < folded.size(); ++i) {
+                if (matcher.indexIn(folded[i]) >= 0) {
+                    positions.append(static_cast<int>(i));
+                }
+            }
+            benchmark::DoNotOptimize(positions.size());
+            floors.push_back(millisecondsSince(timer));
+        }
+        state.SetIterationTime(std::accumulate(keystrokes.end() - typedQueries().size(), keystrokes.end(), 0.0) / 1e3);
+    }
+    state.counters["keystroke_median_ms"] = median(keystrokes);
+    state.counters["keystroke_max_ms"] = *std::max_element(keystrokes.begin(), keystrokes.end());
+    state.counters["scan_floor_median_ms"] = median(floors);
+    state.counters["keystroke_per_floor"] = median(keystrokes) / median(floors);
+}
+BENCHMARK(BM_KeystrokeSequence)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_TagToggle(benchmark::State& state)
 {
@@ -117,7 +237,7 @@ void BM_TagToggle(benchmark::State& state)
     for (auto _ : state) {
         on = !on;
         viewModel->setFilterTagSelected(QStringLiteral("1080p"), on);
-        benchmark::DoNotOptimize(viewModel->filteredChannels().size());
+        benchmark::DoNotOptimize(shownRows(*viewModel));
     }
 }
 BENCHMARK(BM_TagToggle)->Unit(benchmark::kMillisecond);
@@ -128,7 +248,7 @@ void BM_SortFlip(benchmark::State& state)
     for (auto _ : state) {
         viewModel->setSortOrder(viewModel->sortOrder() == ChannelSortOrder::nameAZ ? ChannelSortOrder::nameZA
                                                                                    : ChannelSortOrder::nameAZ);
-        benchmark::DoNotOptimize(viewModel->filteredChannels().size());
+        benchmark::DoNotOptimize(shownRows(*viewModel));
     }
 }
 BENCHMARK(BM_SortFlip)->Unit(benchmark::kMillisecond);
@@ -141,45 +261,15 @@ void BM_FavouriteToggle(benchmark::State& state)
     const QList<Channel> heldByPlayer = viewModel->channelsPlaybackList();
     int row = 500;
     for (auto _ : state) {
-        const Channel channel = viewModel->filteredChannels().at(row);
-        platform::waitForTask(viewModel->toggleFavorite(channel));
-        benchmark::DoNotOptimize(viewModel->filteredChannels().at(row).isFavourite);
+        const Channel channel = viewModel->channels().at(viewModel->filteredPositions().at(row));
+        platform::waitForTask(viewModel->toggleFavorite(channel), patience);
+        benchmark::DoNotOptimize(viewModel->channels().at(viewModel->filteredPositions().at(row)).isFavourite);
     }
     benchmark::DoNotOptimize(heldByPlayer.size());
 }
 BENCHMARK(BM_FavouriteToggle)->Unit(benchmark::kMillisecond);
 
-// What a load costs after the repository has read its rows: the index on the pool and the first
-// shown list.
-void BM_IndexAfterRead(benchmark::State& state)
-{
-    const QList<Channel> rows = platform::waitForTask(library().repositories->fetchAllChannels());
-    for (auto _ : state) {
-        ChannelListIndex index = ChannelListIndex::build(rows, QLocale(QLocale::English));
-        benchmark::DoNotOptimize(index.ascending.size());
-    }
-}
-BENCHMARK(BM_IndexAfterRead)->Unit(benchmark::kMillisecond);
-
-void BM_ReadAndLoad(benchmark::State& state)
-{
-    for (auto _ : state) {
-        auto viewModel = library().loadedViewModel();
-        benchmark::DoNotOptimize(viewModel->filteredChannels().size());
-    }
-}
-BENCHMARK(BM_ReadAndLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_ReadOnly(benchmark::State& state)
-{
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels()).size());
-    }
-}
-BENCHMARK(BM_ReadOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The tab shown: the read, the index, the model's reset and the first rows painted. Less
-// BM_ReadOnly, what the tab adds after the rows are read.
+// The tab shown: the read, the index, the model's reset and the first rows painted.
 void BM_ShownToFirstRowsDrawn(benchmark::State& state)
 {
     platform::ui::Device::setFixedIdiom(platform::ui::Idiom::phone);
@@ -200,6 +290,65 @@ void BM_ShownToFirstRowsDrawn(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ShownToFirstRowsDrawn)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The main thread's longest stall, measured by a 1 ms heartbeat timer: from showing the tab through
+// its load, the model's reset and the first paint, then while three letters are typed into the search
+// field, each given time to reach the list.
+void BM_MainThreadStall(benchmark::State& state)
+{
+    platform::ui::Device::setFixedIdiom(platform::ui::Idiom::phone);
+    std::vector<double> opening;
+    std::vector<double> typing;
+    for (auto _ : state) {
+        auto viewModel = std::make_unique<ChannelsViewModel>(library().repositories, library().repositories,
+                                                             std::nullopt, std::nullopt);
+        auto* screen = new ChannelListContentView(viewModel.get(), QStringLiteral("channels.title"),
+                                                  QStringLiteral("Channels"), {});
+        platform::ui::NavigationStack window(screen);
+        window.resize(390, 844);
+
+        double longest = 0;
+        QElapsedTimer sinceBeat;
+        QTimer heartbeat;
+        heartbeat.setTimerType(Qt::PreciseTimer);
+        heartbeat.setInterval(1);
+        QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+            longest = std::max(longest, millisecondsSince(sinceBeat));
+            sinceBeat.start();
+        });
+        auto runFor = [](int milliseconds) {
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < milliseconds) {
+                QApplication::processEvents(QEventLoop::AllEvents, 1);
+            }
+        };
+        sinceBeat.start();
+        heartbeat.start();
+        window.show();
+        while (screen->listView()->listModel()->rowCount() == 0) {
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        runFor(300); // the layout pass and the first paint
+        opening.push_back(longest);
+
+        longest = 0;
+        screen->searchButton()->click();
+        runFor(100);
+        QLineEdit* field = screen->searchField()->lineEdit();
+        for (QChar letter : QStringLiteral("new")) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(letter));
+            QApplication::sendEvent(field, &press);
+            runFor(200);
+        }
+        typing.push_back(longest);
+        heartbeat.stop();
+        state.SetIterationTime((opening.back() + typing.back()) / 1e3);
+    }
+    state.counters["opening_longest_ms"] = median(opening);
+    state.counters["typing_longest_ms"] = median(typing);
+}
+BENCHMARK(BM_MainThreadStall)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 void BM_MemoryOfTheLoadedList(benchmark::State& state)
 {

@@ -54,16 +54,29 @@ bool search(int row, const QString& name)
     return tags.expressions[static_cast<size_t>(row)].match(name).hasMatch();
 }
 
-// Every alternative of the five resolution tags holds an ASCII digit or "hd"; the two bracketed
-// tags need "[". A name without them is answered without running an expression.
-bool mayHoldResolution(const QString& name)
+// Text that every match of a row's expression holds: digits, which have no other case, and ASCII
+// letters, compared by case folding as the expression's "(?i)" compares them (the Kelvin sign folds
+// to "k"). A name without it is answered without running the expression.
+bool mayMatch(int row, const QString& name)
 {
-    for (QChar c : name) {
-        if (c >= u'0' && c <= u'9') {
-            return true;
-        }
+    switch (row) {
+    case 0:
+        return name.contains(u"4k", Qt::CaseInsensitive) || name.contains(u"2160");
+    case 1:
+        return name.contains(u"1080") || name.contains(u"hd", Qt::CaseInsensitive);
+    case 2:
+        return name.contains(u"720");
+    case 3:
+        return name.contains(u"576");
+    case 4:
+        return name.contains(u"480");
+    case 5:
+        return name.contains(u"24/7");
+    case 6:
+        return name.contains(u"geo", Qt::CaseInsensitive);
+    default:
+        return true;
     }
-    return name.contains(u"hd", Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -94,18 +107,9 @@ bool matches(const QString& id, const QString& name)
 ChannelTagMask maskOf(const QString& name)
 {
     ChannelTagMask mask = 0;
-    if (mayHoldResolution(name)) {
-        for (int row = 0; row < 5; ++row) {
-            if (search(row, name)) {
-                mask |= static_cast<ChannelTagMask>(1u << row);
-            }
-        }
-    }
-    if (name.contains(u'[')) {
-        for (int row = 5; row < 7; ++row) {
-            if (search(row, name)) {
-                mask |= static_cast<ChannelTagMask>(1u << row);
-            }
+    for (int row = 0; row < 7; ++row) {
+        if (mayMatch(row, name) && search(row, name)) {
+            mask |= static_cast<ChannelTagMask>(1u << row);
         }
     }
     return mask;

@@ -27,8 +27,8 @@ namespace ChannelFilterTags {
 
 /// Whether the tag `id` matches anywhere in `name`; false for an id of no compiled tag.
 bool matches(const QString& id, const QString& name);
-/// The bits of every tag that matches `name`. Names that cannot hold a tag's mark are answered
-/// without running its expression.
+/// The bits of every tag that matches `name`. A name without text that every match of a tag holds
+/// is answered without running that tag's expression.
 ChannelTagMask maskOf(const QString& name);
 /// The bits of the tags whose ids are in `ids`; ids of no compiled tag add nothing.
 ChannelTagMask maskOfIds(const QSet<QString>& ids);

@@ -116,7 +116,7 @@ ChannelListContentView::ChannelListContentView(ChannelsViewModel* viewModel, QSt
     connect(viewModel, &ChannelsViewModel::rowChanged, this, [this](int row) {
         // One patched row: no reset of a 100,000-row list for a heart.
         if (!listDirty_ && !lastShownRecent_ && this->viewModel) {
-            model_->setValue(row, this->viewModel->filteredChannels().at(row));
+            model_->valueChanged(row);
         } else {
             listDirty_ = true;
             invalidate();
@@ -260,7 +260,7 @@ void ChannelListContentView::syncList()
     lastShown_ = shown;
     lastShownRecent_ = recent;
     if (!recent) {
-        model_->setValues(viewModel->filteredChannels(), scroll);
+        model_->setRows(viewModel->sharedChannels(), viewModel->filteredPositions(), scroll);
         return;
     }
     QList<ListSection<Channel>> sections;

@@ -1,34 +1,245 @@
 #include "channels/ChannelListIndex.h"
 
+#include "platform/async/Slices.h"
+
+#include <QStringMatcher>
+
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// Below this, a slice costs more to hand to the pool than to run.
+constexpr qsizetype minimumBuildSlice = 8192;
+constexpr qsizetype minimumScanSlice = 16384;
+
+bool isAscii(QStringView text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Turkish and Azerbaijani lower "I" to a dotless "ı"; every other language lowers ASCII to ASCII.
+bool lowersAsciiPlainly(const QLocale& locale)
+{
+    return locale.language() != QLocale::Turkish && locale.language() != QLocale::Azerbaijani;
+}
+
+void appendFolded(QString& out, const QString& text, const QLocale& locale, bool plainAscii)
+{
+    if (plainAscii && isAscii(text)) {
+        const qsizetype start = out.size();
+        out.resize(start + text.size());
+        QChar* to = out.data() + start;
+        for (QChar c : text) {
+            const char16_t u = c.unicode();
+            *to++ = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+        }
+        return;
+    }
+    out.append(locale.toLower(text).toCaseFolded());
+}
+
+// Joins per-slice results in slice order.
+QList<int> joined(std::vector<QList<int>>& parts)
+{
+    if (parts.size() == 1) {
+        return std::move(parts.front());
+    }
+    qsizetype total = 0;
+    for (const QList<int>& part : parts) {
+        total += part.size();
+    }
+    QList<int> all;
+    all.reserve(total);
+    for (const QList<int>& part : parts) {
+        all.append(part);
+    }
+    return all;
+}
+
+} // namespace
 
 ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale& locale)
 {
     ChannelListIndex index;
     index.locale = locale;
+    const qsizetype count = channels.size();
+
+    // In load order, in slices: each folded name into its slice's text, each name's tag bits.
+    struct Part {
+        QString folded;
+        std::vector<qsizetype> ends; // by position in the slice
+        ChannelTagMask present = 0;
+    };
+    std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice)));
+    std::vector<ChannelTagMask> masks(static_cast<size_t>(count));
+    std::vector<const QChar*> foldedAt(static_cast<size_t>(count));
+    std::vector<qsizetype> foldedLength(static_cast<size_t>(count));
+    const bool plainAscii = lowersAsciiPlainly(locale);
+    platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        Part& part = parts[static_cast<size_t>(slice)];
+        const QLocale sliceLocale = locale;
+        qsizetype room = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            room += channels.at(i).name.size();
+        }
+        part.folded.reserve(room + room / 8);
+        part.ends.reserve(static_cast<size_t>(end - begin));
+        for (qsizetype i = begin; i < end; ++i) {
+            const QString& name = channels.at(i).name;
+            appendFolded(part.folded, name, sliceLocale, plainAscii);
+            part.ends.push_back(part.folded.size());
+            const ChannelTagMask mask = ChannelFilterTags::maskOf(name);
+            masks[static_cast<size_t>(i)] = mask;
+            part.present |= mask;
+        }
+        // The text is complete now: it moves no more.
+        qsizetype start = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            const qsizetype stop = part.ends[static_cast<size_t>(i - begin)];
+            foldedAt[static_cast<size_t>(i)] = part.folded.constData() + start;
+            foldedLength[static_cast<size_t>(i)] = stop - start;
+            start = stop;
+        }
+    });
+    for (const Part& part : parts) {
+        index.presentTags |= part.present;
+    }
+
     QList<QString> names;
-    names.reserve(channels.size());
-    index.foldedNames.reserve(channels.size());
-    index.tagMasks.reserve(channels.size());
-    for (const Channel& channel : channels) {
+    names.reserve(count);
+    for (const Channel& channel : std::as_const(channels)) {
         names.append(channel.name);
-        QString folded = fold(channel.name, locale);
-        // Most folded names differ; one that does not shares the name's text instead of a copy.
-        index.foldedNames.append(folded == channel.name ? channel.name : std::move(folded));
-        const ChannelTagMask mask = ChannelFilterTags::maskOf(channel.name);
-        index.tagMasks.append(mask);
-        index.presentTags |= mask;
     }
     const QList<int> ranks = ChannelSortOrders::collationRanks(names, locale);
+    names.clear();
     index.ascending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameAZ);
     index.descending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameZA);
+
+    // By slot: where each folded name starts, then the names, ranks and tag bits themselves.
+    index.foldedStarts.resize(count + 1);
+    qsizetype total = 0;
+    for (qsizetype slot = 0; slot < count; ++slot) {
+        index.foldedStarts[slot] = total;
+        total += foldedLength[static_cast<size_t>(index.ascending.at(slot))];
+    }
+    index.foldedStarts[count] = total;
+    index.foldedText.resize(total);
+    index.ranks.resize(count);
+    index.tagMasks.resize(count);
+    QChar* text = index.foldedText.data();
+    qsizetype* starts = index.foldedStarts.data();
+    int* slotRanks = index.ranks.data();
+    ChannelTagMask* slotMasks = index.tagMasks.data();
+    const int* ascending = index.ascending.constData();
+    platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype, qsizetype begin, qsizetype end) {
+        for (qsizetype slot = begin; slot < end; ++slot) {
+            const auto position = static_cast<size_t>(ascending[slot]);
+            std::copy_n(foldedAt[position], foldedLength[position], text + starts[slot]);
+            slotRanks[slot] = ranks.at(ascending[slot]);
+            slotMasks[slot] = masks[position];
+        }
+    });
     index.channels = std::move(channels);
     return index;
 }
 
 QString ChannelListIndex::fold(const QString& text, const QLocale& locale)
 {
-    return locale.toLower(text).toCaseFolded();
+    QString folded;
+    appendFolded(folded, text, locale, lowersAsciiPlainly(locale));
+    return folded;
+}
+
+QStringView ChannelListIndex::foldedName(int slot) const
+{
+    const qsizetype start = foldedStarts.at(slot);
+    return QStringView(foldedText).sliced(start, foldedStarts.at(slot + 1) - start);
+}
+
+QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const QList<int>* candidates) const
+{
+    const QStringMatcher matcher(foldedQuery);
+    const qsizetype length = foldedQuery.size();
+    const qsizetype count = candidates ? candidates->size() : size();
+    std::vector<QList<int>> parts(static_cast<size_t>(platform::sliceCount(count, minimumScanSlice)));
+    platform::forEachSlice(count, minimumScanSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        QList<int>& found = parts[static_cast<size_t>(slice)];
+        if (candidates) {
+            for (qsizetype i = begin; i < end; ++i) {
+                const int slot = candidates->at(i);
+                if (matcher.indexIn(foldedName(slot)) >= 0) {
+                    found.append(slot);
+                }
+            }
+            return;
+        }
+        // One search through the slice's text; a hit that runs past its name's end is no match, and
+        // nor is any later one in the same name.
+        const qsizetype* starts = foldedStarts.constData();
+        const QStringView text = QStringView(foldedText).first(starts[end]);
+        qsizetype from = starts[begin];
+        qsizetype slot = begin;
+        while (from < starts[end]) {
+            const qsizetype hit = matcher.indexIn(text, from);
+            if (hit < 0) {
+                break;
+            }
+            slot = std::upper_bound(starts + slot, starts + end + 1, hit) - starts - 1;
+            if (hit + length <= starts[slot + 1]) {
+                found.append(static_cast<int>(slot));
+            }
+            from = starts[++slot];
+        }
+    });
+    return joined(parts);
+}
+
+QList<int> ChannelListIndex::slotsTagged(ChannelTagMask tags, const QList<int>* candidates) const
+{
+    const qsizetype count = candidates ? candidates->size() : size();
+    std::vector<QList<int>> parts(static_cast<size_t>(platform::sliceCount(count, minimumScanSlice)));
+    platform::forEachSlice(count, minimumScanSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        QList<int>& found = parts[static_cast<size_t>(slice)];
+        for (qsizetype i = begin; i < end; ++i) {
+            const int slot = candidates ? candidates->at(i) : static_cast<int>(i);
+            if (tagMasks.at(slot) & tags) {
+                found.append(slot);
+            }
+        }
+    });
+    return joined(parts);
+}
+
+QList<int> ChannelListIndex::positionsOf(const QList<int>& matched, ChannelSortOrder order) const
+{
+    QList<int> positions(matched.size());
+    if (order == ChannelSortOrder::nameAZ) {
+        for (qsizetype i = 0; i < matched.size(); ++i) {
+            positions[i] = ascending.at(matched.at(i));
+        }
+        return positions;
+    }
+    // From the last run of equal names to the first, each run in load order.
+    qsizetype to = 0;
+    qsizetype runEnd = matched.size();
+    while (runEnd > 0) {
+        const int rank = ranks.at(matched.at(runEnd - 1));
+        qsizetype runBegin = runEnd - 1;
+        while (runBegin > 0 && ranks.at(matched.at(runBegin - 1)) == rank) {
+            --runBegin;
+        }
+        for (qsizetype i = runBegin; i < runEnd; ++i) {
+            positions[to++] = ascending.at(matched.at(i));
+        }
+        runEnd = runBegin;
+    }
+    return positions;
 }
 
 void ChannelListIndex::removeAt(int position)
@@ -36,9 +247,17 @@ void ChannelListIndex::removeAt(int position)
     if (position < 0 || position >= channels.size()) {
         return;
     }
+    const auto slot = static_cast<int>(ascending.indexOf(position));
     channels.removeAt(position);
-    foldedNames.removeAt(position);
-    tagMasks.removeAt(position);
+    const qsizetype start = foldedStarts.at(slot);
+    const qsizetype length = foldedStarts.at(slot + 1) - start;
+    foldedText.remove(start, length);
+    foldedStarts.removeAt(slot);
+    for (qsizetype i = slot; i < foldedStarts.size(); ++i) {
+        foldedStarts[i] -= length;
+    }
+    ranks.removeAt(slot);
+    tagMasks.removeAt(slot);
     for (QList<int>* order : {&ascending, &descending}) {
         order->removeIf([position](int each) { return each == position; });
         for (int& each : *order) {
@@ -48,7 +267,7 @@ void ChannelListIndex::removeAt(int position)
         }
     }
     presentTags = 0;
-    for (ChannelTagMask mask : tagMasks) {
+    for (ChannelTagMask mask : std::as_const(tagMasks)) {
         presentTags |= mask;
     }
 }

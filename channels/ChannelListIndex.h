@@ -1,9 +1,14 @@
 #pragma once
 // What a channel list needs to search, filter and sort its loaded rows without touching a name
-// again: the folded name for the search, the bits of the filter tags each name matches, and the
-// rows' positions in both name orders. Built once per load, off the main thread.
+// again: the folded names for the search, the bits of the filter tags each name matches, and the
+// rows' positions in both name orders. Built once per load, off the main thread, in parallel slices.
+//
+// The folded names and the tag bits are kept by place in the A-to-Z order ("slot"): one pass over
+// them in slot order yields the matching rows in the order they show, and the Z-to-A order of the
+// same rows is the A-to-Z one with its runs of equal names reversed as whole runs.
 //
 // Threading: build() runs on any thread and touches nothing shared; the result is a plain value.
+// The searches read it from any thread and may run their slices on the shared pool.
 
 #include "channels/ChannelFilterTag.h"
 #include "channels/ChannelSortOrder.h"
@@ -12,13 +17,16 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <QStringView>
 
 struct ChannelListIndex {
     QList<Channel> channels;          // as loaded
-    QList<QString> foldedNames;       // parallel to channels
-    QList<ChannelTagMask> tagMasks;   // parallel to channels
     QList<int> ascending;             // positions in channels, A to Z, equal names in load order
     QList<int> descending;            // Z to A, equal names in load order
+    QString foldedText;               // every folded name, slot after slot
+    QList<qsizetype> foldedStarts;    // by slot, one more at the end: where each folded name begins
+    QList<int> ranks;                 // by slot: the name's collation rank, equal names equal ranks
+    QList<ChannelTagMask> tagMasks;   // by slot
     ChannelTagMask presentTags = 0;   // every tag some loaded name carries
     QLocale locale;
 
@@ -28,7 +36,18 @@ struct ChannelListIndex {
     /// The search form of a name or a query: case-folded in the locale, accents kept.
     static QString fold(const QString& text, const QLocale& locale);
 
-    /// Takes out the row at `position`, keeping both orders and the parallel lists in step.
+    int size() const { return static_cast<int>(channels.size()); }
+    QStringView foldedName(int slot) const;
+
+    /// The slots, in order, whose folded names contain `foldedQuery` (not empty): of all slots, or of
+    /// `candidates` (slots in order) when given.
+    QList<int> slotsContaining(const QString& foldedQuery, const QList<int>* candidates = nullptr) const;
+    /// The slots, in order, whose names carry one of `tags`: of all slots, or of `candidates`.
+    QList<int> slotsTagged(ChannelTagMask tags, const QList<int>* candidates = nullptr) const;
+    /// The positions of the slots `matched` (in order) in the name order `order`.
+    QList<int> positionsOf(const QList<int>& matched, ChannelSortOrder order) const;
+
+    /// Takes out the row at `position`, keeping both orders and the lists by slot in step.
     void removeAt(int position);
     /// The position of the row with `id`; -1 when no row has it.
     int positionOf(qint64 id) const;

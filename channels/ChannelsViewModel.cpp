@@ -6,8 +6,33 @@
 #include "platform/foundation/WallClock.h"
 #include "playlists/PlaylistViewModel.h"
 
+#include <QHash>
 #include <QPointer>
-#include <QStringMatcher>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <numeric>
+
+namespace {
+
+// Searches kept per index: typing on and deleting again finds them.
+constexpr qsizetype keptSearches = 8;
+
+// A million rows take a while to free: an index let go of (by the view model or by the screen's
+// list, whichever lets go last) is freed on the pool.
+std::shared_ptr<ChannelListIndex> sharedIndex(ChannelListIndex index)
+{
+    return std::shared_ptr<ChannelListIndex>(new ChannelListIndex(std::move(index)), [](ChannelListIndex* gone) {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        if (pool && gone->channels.size() > 10'000) {
+            pool->start([gone] { delete gone; });
+        } else {
+            delete gone;
+        }
+    });
+}
+
+} // namespace
 
 ChannelsViewModel::ChannelsViewModel(std::shared_ptr<PlaylistRepository> playlistRepository,
                                      std::shared_ptr<ChannelRepository> channelRepository,
@@ -17,6 +42,7 @@ ChannelsViewModel::ChannelsViewModel(std::shared_ptr<PlaylistRepository> playlis
       channelRepository(std::move(channelRepository)),
       currentPlaylistId(playlistId),
       group(std::move(group)),
+      index_(sharedIndex({})),
       clock_(&platform::WallClock::system()),
       timeZone_(QTimeZone::systemTimeZone())
 {
@@ -90,12 +116,12 @@ void ChannelsViewModel::setLocale(const QLocale& locale)
         return;
     }
     locale_ = locale;
-    if (index_.channels.isEmpty()) {
-        index_.locale = locale;
+    if (index_->channels.isEmpty()) {
+        index_->locale = locale;
         return;
     }
     // The names collate and fold differently now: index the same rows again.
-    applyIndexed(index_.channels, ++lastRequest_);
+    applyIndexed(index_->channels, ++lastRequest_);
 }
 
 void ChannelsViewModel::setClock(const platform::WallClock* clock, QTimeZone timeZone)
@@ -179,7 +205,7 @@ QCoro::Task<void> ChannelsViewModel::applyIndexed(QList<Channel> channels, quint
     if (!self || request != lastRequest_) {
         co_return;
     }
-    index_ = std::move(built);
+    index_ = sharedIndex(std::move(built));
     ++generation_;
     emit channelsChanged();
     derivedInputsChanged();
@@ -203,7 +229,7 @@ QCoro::Task<void> ChannelsViewModel::toggleFavorite(Channel channel)
         setError(failure);
         co_return;
     }
-    if (!stored || index_.positionOf(channel.id) < 0) {
+    if (!stored || index_->positionOf(channel.id) < 0) {
         // The row is not stored under this id any more (a refresh replaced it), or a reload took
         // it away meanwhile: show what is stored rather than flip a heart.
         co_await reloadChannels();
@@ -214,24 +240,29 @@ QCoro::Task<void> ChannelsViewModel::toggleFavorite(Channel channel)
 
 void ChannelsViewModel::patchFavourite(qint64 id, bool isFavourite)
 {
-    const int position = index_.positionOf(id);
+    const int position = index_->positionOf(id);
     if (position < 0) {
         return;
     }
     if (selectedSegment_ == ChannelSegment::favorites && !isFavourite) {
-        index_.removeAt(position);
+        // The screen's list reads the rows it was handed until it resets: take the row out of a copy.
+        std::shared_ptr<ChannelListIndex> shorter = sharedIndex(*index_);
+        shorter->removeAt(position);
+        index_ = std::move(shorter);
         ++generation_;
         emit channelsChanged();
         derivedInputsChanged();
         return;
     }
-    index_.channels[position].isFavourite = isFavourite;
+    // In place: the screen's list reads the same rows.
+    index_->channels[position].isFavourite = isFavourite;
     emit channelsChanged();
     if (!derivedKey_ || !(*derivedKey_ == currentKey())) {
         derivedInputsChanged();
         return;
     }
-    // The derived lists hold the same rows: patch them in place, one row changed.
+    // The shown positions stay; the copies made from them are patched or made again.
+    filtered_.reset();
     for (RecentChannelSection& section : sections_) {
         for (Channel& each : section.channels) {
             if (each.id == id) {
@@ -239,9 +270,8 @@ void ChannelsViewModel::patchFavourite(qint64 id, bool isFavourite)
             }
         }
     }
-    for (qsizetype row = 0; row < filtered_.size(); ++row) {
-        if (filtered_[row].id == id) {
-            filtered_[row].isFavourite = isFavourite;
+    for (qsizetype row = 0; row < positions_.size(); ++row) {
+        if (positions_.at(row) == position) {
             emit rowChanged(static_cast<int>(row));
         }
     }
@@ -305,72 +335,122 @@ void ChannelsViewModel::derivedInputsChanged()
     emit listChanged();
 }
 
-bool ChannelsViewModel::rowMatches(int position, const QString& foldedQuery, ChannelTagMask tags,
-                                   bool tagsApply) const
+std::optional<QList<int>> ChannelsViewModel::searchedSlots(const QString& foldedQuery) const
 {
-    if (tagsApply && (index_.tagMasks[position] & tags) == 0) {
-        return false;
+    if (foldedQuery.isEmpty()) {
+        return std::nullopt;
     }
-    return foldedQuery.isEmpty() || index_.foldedNames[position].contains(foldedQuery);
+    if (searchesGeneration_ != generation_) {
+        searches_.clear();
+        searchesGeneration_ = generation_;
+    }
+    // A name that holds the query holds every part of it: an earlier search for a part has found
+    // every name this one can find, and the narrowest such search is the one to look through.
+    const QList<int>* narrowest = nullptr;
+    for (qsizetype i = 0; i < searches_.size(); ++i) {
+        const Search& search = searches_.at(i);
+        if (search.foldedQuery == foldedQuery) {
+            searches_.move(i, 0);
+            return searches_.first().matched;
+        }
+        if (foldedQuery.contains(search.foldedQuery) && (!narrowest || search.matched.size() < narrowest->size())) {
+            narrowest = &search.matched;
+        }
+    }
+    QList<int> matched = index_->slotsContaining(foldedQuery, narrowest);
+    searches_.prepend({foldedQuery, matched});
+    if (searches_.size() > keptSearches) {
+        searches_.removeLast();
+    }
+    return matched;
+}
+
+std::optional<QList<int>> ChannelsViewModel::matchingSlots(const DerivedKey& key) const
+{
+    const QString folded = key.query.isEmpty() ? QString() : ChannelListIndex::fold(key.query, index_->locale);
+    std::optional<QList<int>> matched = searchedSlots(folded);
+    if (key.tagsApply) {
+        return index_->slotsTagged(key.tags, matched ? &*matched : nullptr);
+    }
+    return matched;
+}
+
+QList<int> ChannelsViewModel::matchingPositions(const DerivedKey& key) const
+{
+    const std::optional<QList<int>> matched = matchingSlots(key);
+    if (!matched) {
+        QList<int> all(index_->size());
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }
+    QList<int> positions = index_->positionsOf(*matched, ChannelSortOrder::nameAZ);
+    std::sort(positions.begin(), positions.end());
+    return positions;
 }
 
 QList<Channel> ChannelsViewModel::matchingChannels() const
 {
     const DerivedKey key = currentKey();
-    const QString folded = query_.isEmpty() ? QString() : ChannelListIndex::fold(query_, index_.locale);
-    if (folded.isEmpty() && !key.tagsApply) {
-        return index_.channels;
+    if (key.query.isEmpty() && !key.tagsApply) {
+        return index_->channels;
     }
     QList<Channel> matching;
-    for (int position = 0; position < index_.channels.size(); ++position) {
-        if (rowMatches(position, folded, key.tags, key.tagsApply)) {
-            matching.append(index_.channels[position]);
-        }
+    for (int position : matchingPositions(key)) {
+        matching.append(index_->channels.at(position));
     }
     return matching;
 }
 
-const QList<Channel>& ChannelsViewModel::filteredChannels() const
+const QList<int>& ChannelsViewModel::filteredPositions() const
 {
     const DerivedKey key = currentKey();
     if (derivedKey_ && *derivedKey_ == key) {
-        return filtered_;
+        return positions_;
     }
-    filtered_.clear();
+    positions_.clear();
     sections_.clear();
+    filtered_.reset();
     if (key.segment == ChannelSegment::recent) {
-        sections_ = RecentTimeBuckets::makeRecentSections(matchingChannels(), timeZone_, now());
+        // At most a hundred rows: the sections hold their own copies.
+        const QList<int> matching = matchingPositions(key);
+        QList<Channel> rows;
+        QHash<qint64, int> positionOfId;
+        for (int position : matching) {
+            rows.append(index_->channels.at(position));
+            positionOfId.insert(rows.last().id, position);
+        }
+        sections_ = RecentTimeBuckets::makeRecentSections(rows, timeZone_, now());
         for (const RecentChannelSection& section : std::as_const(sections_)) {
-            filtered_.append(section.channels);
+            for (const Channel& channel : section.channels) {
+                positions_.append(positionOfId.value(channel.id));
+            }
         }
+    } else if (const std::optional<QList<int>> matched = matchingSlots(key)) {
+        positions_ = index_->positionsOf(*matched, key.order);
     } else {
-        const QString folded = query_.isEmpty() ? QString() : ChannelListIndex::fold(query_, index_.locale);
-        const QList<int>& order = key.order == ChannelSortOrder::nameAZ ? index_.ascending : index_.descending;
-        if (folded.isEmpty() && !key.tagsApply) {
-            filtered_.reserve(order.size());
-            for (int position : order) {
-                filtered_.append(index_.channels[position]);
-            }
-        } else {
-            const QStringMatcher matcher(folded);
-            for (int position : order) {
-                if (key.tagsApply && (index_.tagMasks[position] & key.tags) == 0) {
-                    continue;
-                }
-                if (!folded.isEmpty() && matcher.indexIn(index_.foldedNames[position]) < 0) {
-                    continue;
-                }
-                filtered_.append(index_.channels[position]);
-            }
-        }
+        positions_ = key.order == ChannelSortOrder::nameAZ ? index_->ascending : index_->descending;
     }
     derivedKey_ = key;
-    return filtered_;
+    return positions_;
+}
+
+const QList<Channel>& ChannelsViewModel::filteredChannels() const
+{
+    const QList<int>& positions = filteredPositions();
+    if (!filtered_) {
+        QList<Channel> rows;
+        rows.reserve(positions.size());
+        for (int position : positions) {
+            rows.append(index_->channels.at(position));
+        }
+        filtered_ = std::move(rows);
+    }
+    return *filtered_;
 }
 
 const QList<RecentChannelSection>& ChannelsViewModel::recentSections() const
 {
-    filteredChannels(); // brings the sections in line with the same key
+    filteredPositions(); // brings the sections in line with the same key
     return sections_;
 }
 
@@ -382,7 +462,7 @@ QList<OfferedFilterTag> ChannelsViewModel::availableFilterTags() const
     }
     const QList<ChannelFilterTag>& table = ChannelFilterTag::all();
     for (qsizetype row = 0; row < table.size(); ++row) {
-        if (index_.presentTags & (1u << row)) {
+        if (index_->presentTags & (1u << row)) {
             offered.append({table[row].id, table[row].localizationKey});
         }
     }

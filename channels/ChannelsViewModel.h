@@ -3,11 +3,13 @@
 // user's search text, sort order and filter tags, and the lists derived from them.
 //
 // Threading: main thread only. The repositories read on the shared pool; each load is indexed
-// there too (collation ranks, folded names, tag bits), once, and applied on the main thread.
+// there too (collation ranks, folded names, tag bits), once, and applied on the main thread. A
+// search of a long list runs in slices on the pool while the main thread waits; a query that
+// extends an earlier one of the same load searches only the rows that one found.
 // Operations never throw: a failure ends in errorText.
 // Signals: each field has its own change signal, emitted after the change. listChanged() follows
 // every change of the derived lists (a load, a search, a tag, an order, a segment); rowChanged()
-// follows a favourite mark patched into one row of filteredChannels() without any other change.
+// follows a favourite mark patched into one row of the shown list without any other change.
 // A task started here holds the view model weakly: once it is destroyed, nothing more is written.
 //
 // Overlapping loads: the last one started decides; an earlier one that ends later is dropped.
@@ -57,7 +59,7 @@ public:
     ~ChannelsViewModel() override;
 
     /// The rows loaded for the current segment and scope, in the repository's order.
-    const QList<Channel>& channels() const { return index_.channels; }
+    const QList<Channel>& channels() const { return index_->channels; }
     const QString& query() const { return query_; }
     void setQuery(const QString& query);
     ChannelSegment selectedSegment() const { return selectedSegment_; }
@@ -95,9 +97,15 @@ public:
     /// may have changed).
     void markStale() { isLoaded_ = false; }
 
-    /// The shown list: for recent, the sections' channels in order; else the matching rows in the
-    /// name order. Memoised: computed again only when the load, query, tags, order or segment
-    /// changed. The value is implicitly shared: holding a copy costs nothing.
+    /// The shown list as positions in channels(): for recent, the sections' channels in order; else
+    /// the matching rows in the name order. Memoised: computed again only when the load, query,
+    /// tags, order or segment changed. What the screen reads: no row is copied.
+    const QList<int>& filteredPositions() const;
+    /// channels() as the screen's list shares them: a favourite mark patched into a row shows
+    /// through at once; a load or a row taken away gives other rows.
+    std::shared_ptr<const QList<Channel>> sharedChannels() const { return {index_, &index_->channels}; }
+    /// The rows of filteredPositions(), copied once per change (the list handed to the player). The
+    /// value is implicitly shared: holding a copy costs nothing more.
     const QList<Channel>& filteredChannels() const;
     /// The list handed to the player: filteredChannels() as it is now.
     QList<Channel> channelsPlaybackList() const { return filteredChannels(); }
@@ -122,7 +130,7 @@ signals:
     void sortOrderChanged();
     void selectedFilterTagIdsChanged();
     void listChanged();
-    /// The favourite mark of filteredChannels()[row] changed; nothing else did.
+    /// The favourite mark of the row filteredPositions()[row] changed; nothing else did.
     void rowChanged(int row);
 
 private:
@@ -142,7 +150,12 @@ private:
     void setErrorText(const QString& text);
     void setError(const std::exception_ptr& error);
     DerivedKey currentKey() const;
-    bool rowMatches(int position, const QString& foldedQuery, ChannelTagMask tags, bool tagsApply) const;
+    /// The slots (ChannelListIndex) whose names contain the folded query; none for every slot.
+    std::optional<QList<int>> searchedSlots(const QString& foldedQuery) const;
+    /// The slots that pass the key's query and tags; none for every slot.
+    std::optional<QList<int>> matchingSlots(const DerivedKey& key) const;
+    /// The positions that pass the key's query and tags, in load order.
+    QList<int> matchingPositions(const DerivedKey& key) const;
     void derivedInputsChanged();
     void patchFavourite(qint64 id, bool isFavourite);
     QDateTime now() const;
@@ -155,16 +168,24 @@ private:
     const ChannelListFilterOptions channelFilterOptions_ = ChannelListFilterOptions::full;
     bool isLoaded_ = false;
 
-    ChannelListIndex index_;
+    std::shared_ptr<ChannelListIndex> index_; // never null; shared with the screen's list
     QLocale locale_;
     const platform::WallClock* clock_;
     QTimeZone timeZone_;
     quint64 generation_ = 0;    // counts applied loads and re-indexings
     quint64 lastRequest_ = 0;   // the last load started; earlier ones are dropped when they end
 
+    struct Search {
+        QString foldedQuery;
+        QList<int> matched;
+    };
+    mutable QList<Search> searches_; // the last searches of this index, newest first
+    mutable quint64 searchesGeneration_ = 0;
+
     mutable std::optional<DerivedKey> derivedKey_;
-    mutable QList<Channel> filtered_;
+    mutable QList<int> positions_;
     mutable QList<RecentChannelSection> sections_;
+    mutable std::optional<QList<Channel>> filtered_; // copied from positions_ on demand
 
     platform::NotificationCenter::Observation staleObservation_;
 };

@@ -11,7 +11,9 @@
 //
 // The model never writes into the lists it is given, so handing it a view model's list copies
 // nothing; a changed value is kept beside the list until the next reset, so one change costs the
-// same with 10 rows as with 100,000 whatever else holds the list.
+// same with 10 rows as with 100,000 whatever else holds the list. A view (setRows()) shows chosen
+// positions of values that the owner shares with the model and may change in place: a search or
+// a sort of a million rows costs the positions alone.
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace platform::ui {
@@ -136,8 +139,41 @@ public:
         }
         resetShape(shapes, scroll, [this, &sections] {
             sections_ = std::move(sections);
+            shared_.reset();
+            positions_.clear();
             changed_.clear();
         });
+    }
+
+    /// One reset to a view of `values`, shared with their owner: row i shows values[positions[i]], in
+    /// one section without a header. The owner may change a value in place and then call
+    /// valueChanged() for each row that shows it; it never adds or removes values the model shows
+    /// (it hands over other values). The very view shown already is no reset.
+    void setRows(std::shared_ptr<const QList<T>> values, QList<int> positions,
+                 ScrollPosition scroll = ScrollPosition::top)
+    {
+        if (changed_.isEmpty() && shared_ && shared_ == values && positions.size() == positions_.size()
+            && positions.constData() == positions_.constData()) {
+            return;
+        }
+        resetShape({{QString(), static_cast<int>(positions.size())}}, scroll, [&] {
+            sections_.clear();
+            shared_ = std::move(values);
+            positions_ = std::move(positions);
+            changed_.clear();
+        });
+    }
+
+    /// The owner changed the value that `row` shows in place: one dataChanged of that row. Ignored
+    /// for a header row or a row outside the model.
+    void valueChanged(int row)
+    {
+        int section = 0;
+        int offset = 0;
+        if (locate(row, section, offset)) {
+            const QModelIndex changedIndex = index(row);
+            emit dataChanged(changedIndex, changedIndex);
+        }
     }
 
     /// Replaces the value of one value row: one dataChanged of that row. Ignored for a header row or
@@ -167,6 +203,9 @@ public:
         int offset = 0;
         if (!locate(row, section, offset)) {
             return nullptr;
+        }
+        if (shared_) {
+            return &shared_->at(positions_.at(offset));
         }
         return &sections_.at(section).values.at(offset);
     }
@@ -222,7 +261,7 @@ protected:
 private:
     bool showsAlready(const QList<ListSection<T>>& sections) const
     {
-        if (!changed_.isEmpty() || sections.size() != sections_.size()) {
+        if (shared_ || !changed_.isEmpty() || sections.size() != sections_.size()) {
             return false;
         }
         for (qsizetype i = 0; i < sections.size(); ++i) {
@@ -238,6 +277,8 @@ private:
 
     TextFunction text_;
     QList<ListSection<T>> sections_;
+    std::shared_ptr<const QList<T>> shared_; // a view's values (setRows()); sections_ is empty then
+    QList<int> positions_;                   // a view's rows, as positions in shared_
     QHash<int, T> changed_; // values replaced since the last reset, by row
 };
 

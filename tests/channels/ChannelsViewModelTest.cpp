@@ -2,7 +2,12 @@
 
 #include "tests/channels/ChannelLibrary.h"
 
+#include "channels/ChannelFilterTag.h"
+
+#include <QCollator>
 #include <QTimeZone>
+
+#include <numeric>
 
 class ChannelsViewModelTest : public ChannelLibrary {};
 
@@ -256,4 +261,96 @@ TEST_F(ChannelsViewModelTest, RecentSegmentGroupsTheMatchingRowsAndIgnoresTheOrd
 
     viewModel.setSelectedSegment(ChannelSegment::all);
     EXPECT_TRUE(viewModel.recentSections().isEmpty());
+}
+
+// The positions the screen reads, narrowed searches, parallel slices and all: for every query, tag
+// set, order and segment the rows are those a plain filter and a plain stable sort give, in the same
+// order. Enough rows that every pass runs in slices on the pool.
+TEST_F(ChannelsViewModelTest, EveryQueryTagSetOrderAndSegmentShowsWhatAPlainFilterAndSortShow)
+{
+    const QStringList words{"World News", "NEWS room", "Sport", "Кино", "КИНО Хит", "Новости", "Café", "CAFÉ",
+                            "İstanbul", "Işık", "ıi", "Straße", "STRASSE", "Kids 🎈", "", " ", "news", "Ǆungla"};
+    const QStringList marks{"", " HD", " FHD", " 4K", " 1080p", " 720p", " [Not 24/7]", " [GeoBlocked]", " UHD 4k",
+                            " 576i", " X4K", " hd 720", ""};
+    Rows rows;
+    for (int i = 0; i < 40'000; ++i) {
+        // Every name a few times over, so equal names meet in both orders.
+        rows.append({words.at(i % words.size()) + u' ' + QString::number(i / 40) + marks.at((i / 3) % marks.size()), {}});
+    }
+    addPlaylist(QStringLiteral("Big"), rows);
+    store->execute(QStringLiteral("UPDATE Channels SET IsFavourite = 1 WHERE Id % 7 = 0;"));
+
+    const QStringList queries{"n", "ne", "new", "news", "news 1", "news 12", "news 1", "NEWS", " ", "  ", "к", "ки",
+                              "кино", "КИ", "é", "cafe", "i", "I", "ı", "İ", "ss", "ß", "4k", "[", "zzz", "1", "12",
+                              "123", "🎈", "ǆ", QString()};
+    const QList<QSet<QString>> tagSets{{}, {"4k"}, {"1080p", "720p"}, {"geo", "not247"}, {"no-such-tag"}};
+    const QList<std::pair<QLocale, ChannelSegment>> lists{{QLocale(QLocale::English), ChannelSegment::all},
+                                                          {QLocale(QLocale::Turkish), ChannelSegment::all},
+                                                          {QLocale(QLocale::English), ChannelSegment::favorites}};
+    for (const auto& [locale, segment] : lists) {
+        ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+        viewModel.setLocale(locale);
+        viewModel.setSelectedSegment(segment);
+        platform::waitForTask(viewModel.load());
+        const QList<Channel>& loaded = viewModel.channels();
+        ASSERT_GT(loaded.size(), 5000);
+
+        // The plain way: each name folded and matched on its own, one stable sort per order.
+        QList<QString> folded;
+        QList<QSet<QString>> tagsOf;
+        for (const Channel& channel : loaded) {
+            folded.append(locale.toLower(channel.name).toCaseFolded());
+            QSet<QString> tags;
+            for (const ChannelFilterTag& tag : ChannelFilterTag::all()) {
+                if (ChannelFilterTags::matches(tag.id, channel.name)) {
+                    tags.insert(tag.id);
+                }
+            }
+            tagsOf.append(tags);
+        }
+        QCollator collator(locale);
+        collator.setCaseSensitivity(Qt::CaseSensitive);
+        auto sorted = [&](ChannelSortOrder order) {
+            QList<int> positions(loaded.size());
+            std::iota(positions.begin(), positions.end(), 0);
+            std::stable_sort(positions.begin(), positions.end(), [&](int a, int b) {
+                const int compared = collator.compare(loaded.at(a).name, loaded.at(b).name);
+                return order == ChannelSortOrder::nameAZ ? compared < 0 : compared > 0;
+            });
+            return positions;
+        };
+        const QList<int> ascending = sorted(ChannelSortOrder::nameAZ);
+        const QList<int> descending = sorted(ChannelSortOrder::nameZA);
+
+        for (const QSet<QString>& tags : tagSets) {
+            viewModel.setSelectedFilterTagIds(tags);
+            for (const QString& query : queries) {
+                viewModel.setQuery(query);
+                const QString foldedQuery = locale.toLower(query).toCaseFolded();
+                for (ChannelSortOrder order : ChannelSortOrders::allCases) {
+                    viewModel.setSortOrder(order);
+                    QList<qint64> expected;
+                    for (int position : order == ChannelSortOrder::nameAZ ? ascending : descending) {
+                        if ((query.isEmpty() || folded.at(position).contains(foldedQuery))
+                            && (tags.isEmpty() || tagsOf.at(position).intersects(tags))) {
+                            expected.append(loaded.at(position).id);
+                        }
+                    }
+                    QList<qint64> shown;
+                    for (int position : viewModel.filteredPositions()) {
+                        shown.append(loaded.at(position).id);
+                    }
+                    QList<qint64> copied;
+                    for (const Channel& channel : viewModel.filteredChannels()) {
+                        copied.append(channel.id);
+                    }
+                    const std::string what = locale.name().toStdString() + " " + query.toStdString() + " "
+                        + ChannelSortOrders::rawValue(order).toStdString() + " tags "
+                        + QStringList(tags.values()).join(u',').toStdString();
+                    ASSERT_EQ(shown, expected) << what;
+                    ASSERT_EQ(copied, expected) << what;
+                }
+            }
+        }
+    }
 }

@@ -172,6 +172,41 @@ TEST(ValueListModel, SectionsAreFlattenedWithHeaderRows)
     EXPECT_EQ(model.value(4), nullptr) << "a header takes no value";
 }
 
+TEST(ValueListModel, RowsReadThroughPositionsIntoValuesSharedWithTheirOwner)
+{
+    ValueListModel<Item> model([](const Item& item) { return item.name; });
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    auto values = std::make_shared<QList<Item>>(items(5));
+    const QList<int> positions{4, 0, 2};
+    model.setRows(values, positions);
+    ASSERT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model.value(0)->id, 4);
+    EXPECT_EQ(model.data(model.index(2)).toString(), QStringLiteral("Item 2"));
+    EXPECT_EQ(model.value(3), nullptr);
+
+    (*values)[0].isFavourite = true; // the owner's change in place
+    model.valueChanged(1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), 1);
+    EXPECT_TRUE(model.value(1)->isFavourite) << "read through, not a copy";
+    EXPECT_EQ(values.use_count(), 2) << "the values are shared, not copied";
+
+    model.setRows(values, positions);
+    EXPECT_EQ(reset.count(), 1) << "the very view already shown is no reset";
+    model.setRows(values, QList<int>{1});
+    EXPECT_EQ(reset.count(), 2);
+    EXPECT_EQ(model.values().size(), 1);
+    model.valueChanged(5);
+    EXPECT_EQ(changed.count(), 1) << "a row outside the model is not changed";
+
+    model.setValues(items(2));
+    EXPECT_EQ(reset.count(), 3);
+    EXPECT_EQ(values.use_count(), 1) << "a list of its own lets the shared values go";
+    EXPECT_EQ(model.value(1)->name, QStringLiteral("Item 1"));
+}
+
 TEST(ListView, ResetKeepsTheScrollPositionAndCurrentRowOnlyWhenAsked)
 {
     Fixture list;

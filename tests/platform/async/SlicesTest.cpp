@@ -1,0 +1,66 @@
+#include "platform/async/Background.h"
+#include "platform/async/Slices.h"
+#include "platform/async/WaitForTask.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+// Each item is seen once, the slices cover the range in order and each slice has its own number.
+void expectEveryItemOnceInOrderedSlices(qsizetype count, qsizetype minimumSlice)
+{
+    const qsizetype slices = platform::sliceCount(count, minimumSlice);
+    std::vector<std::atomic<int>> seen(static_cast<size_t>(count));
+    std::vector<std::pair<qsizetype, qsizetype>> ranges(static_cast<size_t>(slices), {-1, -1});
+    platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        ranges[static_cast<size_t>(slice)] = {begin, end};
+        for (qsizetype i = begin; i < end; ++i) {
+            ++seen[static_cast<size_t>(i)];
+        }
+    });
+    qsizetype next = 0;
+    for (const auto& [begin, end] : ranges) {
+        EXPECT_EQ(begin, next);
+        EXPECT_GE(end - begin, std::min(count, minimumSlice));
+        next = end;
+    }
+    EXPECT_EQ(next, count);
+    for (const std::atomic<int>& times : seen) {
+        ASSERT_EQ(times.load(), 1);
+    }
+}
+
+} // namespace
+
+TEST(Slices, EveryItemOnceInConsecutiveSlicesAtMostOnePerThread)
+{
+    EXPECT_EQ(platform::sliceCount(0, 100), 1);
+    EXPECT_EQ(platform::sliceCount(199, 100), 1);
+    EXPECT_LE(platform::sliceCount(1'000'000, 1), std::max(1, QThread::idealThreadCount()));
+    expectEveryItemOnceInOrderedSlices(0, 100);
+    expectEveryItemOnceInOrderedSlices(150, 100);
+    expectEveryItemOnceInOrderedSlices(100'003, 1000);
+}
+
+TEST(Slices, APassStartedOnAPoolThreadRunsToTheEndEvenWhenThePoolIsBusy)
+{
+    // Every pool thread runs a pass of its own at once: the waiting threads run their own slices.
+    const int threads = std::max(1, QThread::idealThreadCount());
+    std::atomic<qsizetype> total = 0;
+    std::vector<QCoro::Task<void>> passes;
+    for (int i = 0; i < threads * 2; ++i) {
+        auto pass = [&total] {
+            platform::forEachSlice(50'000, 1000, [&total](qsizetype, qsizetype begin, qsizetype end) {
+                total += end - begin;
+            });
+        };
+        passes.push_back(platform::runInBackground(std::move(pass)));
+    }
+    for (QCoro::Task<void>& pass : passes) {
+        platform::waitForTask(std::move(pass));
+    }
+    EXPECT_EQ(total.load(), 50'000 * threads * 2);
+}
