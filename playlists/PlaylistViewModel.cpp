@@ -11,15 +11,6 @@
 
 #include <utility>
 
-namespace {
-
-void postContentsDidChange()
-{
-    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
-}
-
-} // namespace
-
 PlaylistViewModel::PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlistRepository,
                                      std::shared_ptr<ChannelRepository> channelRepository,
                                      AddPlaylistUseCase addPlaylistUseCase, std::shared_ptr<AnalyticsService> analytics,
@@ -30,6 +21,25 @@ PlaylistViewModel::PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlis
       addPlaylistUseCase(std::move(addPlaylistUseCase)),
       analytics(std::move(analytics))
 {
+    // Playlists are stored and removed on other roads too (a watched address on the channels tab,
+    // the demo seed, the Xtream Codes form): the tab shows them at once. Notices come in the order
+    // they were posted, so this model's own are the first ones counted.
+    contentsObservation_ = platform::NotificationCenter::defaultCenter().observe(
+        playlistContentsDidChange, this, [this](const platform::Notification&) {
+            if (ownNoticesInFlight_ > 0) {
+                --ownNoticesInFlight_;
+                return;
+            }
+            reloadPlaylists();
+        });
+}
+
+void PlaylistViewModel::postContentsDidChange(const QPointer<PlaylistViewModel>& self)
+{
+    if (self) {
+        ++self->ownNoticesInFlight_;
+    }
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
 }
 
 void PlaylistViewModel::setErrorText(const QString& text)
@@ -161,6 +171,10 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylist(QSt
         failure = std::current_exception();
     }
     if (!self) {
+        // Stored all the same: the other lists learn of it.
+        if (!failure) {
+            postContentsDidChange(self);
+        }
         co_return failure ? std::nullopt : result;
     }
     // A newer add owns the pair now; this one leaves it alone.
@@ -175,7 +189,7 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylist(QSt
         co_return std::nullopt;
     }
     co_await self->reloadPlaylists();
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("add_playlist"), QStringLiteral("url"), url);
     }
@@ -194,6 +208,9 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylistFrom
         failure = std::current_exception();
     }
     if (!self) {
+        if (saved) {
+            postContentsDidChange(self);
+        }
         co_return saved ? std::optional(PlaylistAddResult::saved(*saved)) : std::nullopt;
     }
     if (failure) {
@@ -202,7 +219,7 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylistFrom
         co_return std::nullopt;
     }
     co_await self->reloadPlaylists();
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("add_playlist"), QStringLiteral("file"), name);
     }
@@ -246,7 +263,7 @@ QCoro::Task<void> PlaylistViewModel::deletePlaylist(Playlist playlist)
     if (self) {
         co_await self->reloadPlaylists();
     }
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("delete_playlist"));
     }
@@ -297,7 +314,7 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
     if (self) {
         co_await self->reloadPlaylists();
     }
-    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    PlaylistViewModel::postContentsDidChange(self);
     if (self) {
         const PlaylistRefreshSummary summary{newChannels, skipped, failed};
         self->setPlaylistRefreshSheetState(PlaylistRefreshSheetState::done(summary));
