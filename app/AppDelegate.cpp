@@ -26,8 +26,8 @@ void bringApplicationForward()
 std::optional<AppDelegate::NotificationPayload> AppDelegate::pendingNotificationPayload;
 
 AppDelegate::AppDelegate(platform::UserDefaults& standard,
-                         platform::notifications::UserNotificationCenter* notificationCenter, QWidget* mainWindow)
-    : standard(standard), notificationCenter(notificationCenter), mainWindow(mainWindow)
+                         platform::notifications::UserNotificationCenter* notificationCenter)
+    : standard(standard), notificationCenter(notificationCenter)
 {
 }
 
@@ -38,8 +38,6 @@ bool AppDelegate::applicationDidFinishLaunching()
             bringApplicationForward();
             didReceiveNotificationResponse(userInfo, completion);
         });
-        // No presentation in the foreground: a reminder due while the window is active is not shown.
-        notificationCenter->setForegroundCheck([window = mainWindow] { return window && window->isActiveWindow(); });
         notificationCenter->start();
     }
     const std::optional<QString> code = standard.stringForKey(PreferenceKey::appLanguageCode);

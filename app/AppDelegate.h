@@ -2,9 +2,7 @@
 // The program's launch callback and the handler of taps on delivered reminders.
 // Main thread only.
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
 #include <QVariantMap>
 
 #include <functional>
@@ -32,11 +30,9 @@ public:
     static std::optional<NotificationPayload> pendingNotificationPayload;
 
     /// `standard` is the program's user-defaults store, `notificationCenter` the center whose taps
-    /// it handles (tests hand in their own; none: no taps), `mainWindow` the window whose being
-    /// active is the program's foreground, where notifications are not shown.
+    /// it handles (tests hand in their own; none: no taps).
     explicit AppDelegate(platform::UserDefaults& standard,
-                         platform::notifications::UserNotificationCenter* notificationCenter = nullptr,
-                         QWidget* mainWindow = nullptr);
+                         platform::notifications::UserNotificationCenter* notificationCenter = nullptr);
 
     /// Becomes the notification center's delegate and lets it deliver (reminders missed while the
     /// program was closed come now); copies a stored, non-empty "appLanguageCode" into the
@@ -51,7 +47,6 @@ public:
 private:
     platform::UserDefaults& standard;
     platform::notifications::UserNotificationCenter* notificationCenter;
-    QPointer<QWidget> mainWindow;
 };
 
 /// The (streamUrl, channelName) pair of a notice's user info; none unless both are texts and the

@@ -18,6 +18,7 @@
 #include "net/URLSessionNetworkClient.h"
 #include "net/XMLTVParser.h"
 #include "platform/foundation/FileError.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Sandbox.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WebAddress.h"
@@ -244,6 +245,8 @@ QCoro::Task<void> seedDemoContentIfEmpty(AppDependencies dependencies, QString d
     }
     QCoro::Task<void> storing = dependencies.repositories->insertChannels(std::move(channels));
     co_await std::move(storing);
+    // The playlists tab may be on screen already, and the guide may have keyed the empty library.
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
 }
 
 } // namespace AppFactory

@@ -201,6 +201,10 @@ void ChannelsHostView::dismissPlayer()
 
 void ChannelsHostView::submitWatchURL()
 {
+    // One watch at a time: a second submit (Return pressed twice) would store the playlist twice.
+    if (isDirectWatchBusy) {
+        return;
+    }
     const QString text = directWatchURL.trimmed();
     if (!DirectStream::isWatchableAddress(text)) {
         return; // nothing changes: the sheet stays open with the text in its field
@@ -285,6 +289,11 @@ QCoro::Task<void> ChannelsHostView::importPlaylist(QString text)
     } catch (...) {
         // Any failure plays the address instead; the error itself is dropped.
     }
+    const bool saved = result && !result->isDirectPlay();
+    if (saved) {
+        // Also when the host went meanwhile: the playlist is stored all the same.
+        platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    }
     if (!self) {
         co_return;
     }
@@ -292,11 +301,10 @@ QCoro::Task<void> ChannelsHostView::importPlaylist(QString text)
         playDirect(text);
         co_return;
     }
-    if (result->isDirectPlay()) {
+    if (!saved) {
         playDirect(result->directPlayUrl());
         co_return;
     }
-    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
     deps.analyticsService->logEvent(QStringLiteral("add_playlist"), QStringLiteral("url"), platform::redactedUrl(text));
     isDirectWatchPresented = false;
     directWatchURL.clear();
@@ -318,13 +326,16 @@ void ChannelsHostView::playDirect(const QString& text)
     isDirectWatchPresented = false;
     directWatchURL.clear();
     invalidate();
-    // Its own task: the player opens without waiting, and a failure is ignored.
+    // Its own task: the player opens without waiting, and a failure is ignored. The address may
+    // be stored as a channel of its own: the lists and the guide's matching read it from now on.
     auto record = [](std::shared_ptr<SQLiteRepositories> repositories, QString streamUrl, QString channelName)
         -> QCoro::Task<void> {
         try {
             co_await repositories->recordRecentPlay(std::move(streamUrl), std::move(channelName));
         } catch (...) {
+            co_return;
         }
+        platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
     };
     record(deps.repositories, text, name);
 }

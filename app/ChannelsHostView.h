@@ -49,7 +49,8 @@ public:
 
     /// The list's play callback.
     void presentPlayer(const Channel& channel, const QList<Channel>& channels);
-    /// The sheet's watch button: only text beginning with "http" (any case) starts a watch.
+    /// The sheet's watch button: only text beginning with "http" (any case) starts a watch, and
+    /// only while no watch runs.
     void submitWatchURL();
     /// Resolves one address: plays it, or imports it as a playlist.
     QCoro::Task<void> watchURL(QString text);

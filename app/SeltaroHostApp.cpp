@@ -75,7 +75,7 @@ void runAfterFirstPaint(QWidget* widget, std::function<void()> action)
 SeltaroHostApp::SeltaroHostApp(DependencyBuilder makeDependencies, platform::UserDefaults& standardDefaults,
                                QWidget* parent, platform::notifications::UserNotificationCenter* notificationCenter)
     : QWidget(parent),
-      appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter, this)),
+      appDelegate(std::make_unique<AppDelegate>(standardDefaults, notificationCenter)),
       makeDependencies_(std::move(makeDependencies)),
       notificationCenter_(notificationCenter),
       environment_(new Environment(this))

@@ -116,6 +116,9 @@ void ChannelsViewModel::setLocale(const QLocale& locale)
         return;
     }
     locale_ = locale;
+    if (settledRequest_ != lastRequest_) {
+        return; // a load runs: it indexes its rows in this locale when they come
+    }
     if (index_->channels.isEmpty()) {
         index_->locale = locale;
         return;
@@ -188,6 +191,7 @@ QCoro::Task<void> ChannelsViewModel::reloadChannels()
         co_return; // gone, or a later load was started: that one decides
     }
     if (failure) {
+        settledRequest_ = request;
         setError(failure);
         co_return;
     }
@@ -205,6 +209,12 @@ QCoro::Task<void> ChannelsViewModel::applyIndexed(QList<Channel> channels, quint
     if (!self || request != lastRequest_) {
         co_return;
     }
+    if (locale != locale_) {
+        // The language changed while these rows were indexed: the same rows again, in the new one.
+        co_await applyIndexed(std::move(built.channels), request);
+        co_return;
+    }
+    settledRequest_ = request;
     index_ = sharedIndex(std::move(built));
     ++generation_;
     emit channelsChanged();

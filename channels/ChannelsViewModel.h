@@ -12,7 +12,8 @@
 // follows a favourite mark patched into one row of the shown list without any other change.
 // A task started here holds the view model weakly: once it is destroyed, nothing more is written.
 //
-// Overlapping loads: the last one started decides; an earlier one that ends later is dropped.
+// Overlapping loads: the last one started decides; an earlier one that ends later is dropped. A
+// change of locale while a load runs is no new load: that load's rows are indexed in the new one.
 
 #include "channels/ChannelListIndex.h"
 #include "channels/ChannelSegment.h"
@@ -174,6 +175,7 @@ private:
     QTimeZone timeZone_;
     quint64 generation_ = 0;    // counts applied loads and re-indexings
     quint64 lastRequest_ = 0;   // the last load started; earlier ones are dropped when they end
+    quint64 settledRequest_ = 0; // the last load that was applied or failed
 
     struct Search {
         QString foldedQuery;

@@ -218,7 +218,7 @@ QCoro::Task<void> EPGChannelsView::load()
 
 const QList<GuideChannelRow>& EPGChannelsView::filteredChannels()
 {
-    if (filteredFor_ != index_.get() || filteredSearch_ != searchText_ || (!index_ && !filtered_.isEmpty())) {
+    if (filteredFor_ != index_ || filteredSearch_ != searchText_ || (!index_ && !filtered_.isEmpty())) {
         filtered_.clear();
         if (index_) {
             const std::vector<int> channels = index_->search(searchText_);
@@ -227,7 +227,7 @@ const QList<GuideChannelRow>& EPGChannelsView::filteredChannels()
                 filtered_.append(GuideChannelRow{index_->guide().channels.at(channel), index_->currentProgram(channel)});
             }
         }
-        filteredFor_ = index_.get();
+        filteredFor_ = index_;
         filteredSearch_ = searchText_;
     }
     return filtered_;
@@ -296,6 +296,7 @@ void EPGChannelsView::sync()
         const QList<GuideChannelRow>& rows = filteredChannels();
         // The same search reloaded keeps its place; another search starts at the top.
         p.model->setValues(rows, shownSearch_ == searchText_ ? ScrollPosition::keep : ScrollPosition::top);
+        shownIndex_ = filteredFor_;
         shownSearch_ = searchText_;
         p.faces->setCurrentIndex(rows.isEmpty() ? 2 : 3);
     }

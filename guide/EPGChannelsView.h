@@ -70,11 +70,14 @@ private:
     std::optional<TvChannelItem> openedChannel_;
     bool isChannelOpen_ = false;
 
-    // The filtered list of the last (index, search).
-    const GuideProgramIndex* filteredFor_ = nullptr;
+    // The filtered list of the last (index, search); the index is held, as its rows point into it.
+    std::shared_ptr<const GuideProgramIndex> filteredFor_;
     QString filteredSearch_;
     QList<GuideChannelRow> filtered_;
     QString shownSearch_;
+    // The index the list's rows point into: a reload replaces index_ at once, while the list may
+    // paint its old rows until the next sync hands it new ones.
+    std::shared_ptr<const GuideProgramIndex> shownIndex_;
 
     quint64 loadGeneration_ = 0;
     platform::ui::LocalizedTexts* texts_;

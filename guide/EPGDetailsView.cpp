@@ -381,6 +381,7 @@ QCoro::Task<void> EPGDetailsView::match()
         co_return;
     }
     matchedChannel_ = std::move(found);
+    hasMatched_ = true;
     invalidate();
 }
 
@@ -419,8 +420,18 @@ void EPGDetailsView::openReminderMenu(int row)
 QCoro::Task<void> EPGDetailsView::addReminder(TvProgramItem program, int minutes)
 {
     QPointer<EPGDetailsView> self(this);
+    // The reminder's tap plays what the play button plays; a bell chosen before the screen's
+    // matching ended waits for a matching of its own.
+    std::optional<Channel> playlistChannel = matchedChannel_;
+    if (!hasMatched_) {
+        playlistChannel = co_await viewModel->matchPlaylistChannel(channel);
+        if (!self) {
+            co_return;
+        }
+    }
     programReminders_->setLocale(texts_->locale());
-    const std::optional<QString> toast = co_await programReminders_->addReminder(program, channel, minutes);
+    const std::optional<QString> toast =
+        co_await programReminders_->addReminder(program, channel, std::move(playlistChannel), minutes);
     if (!self || !toast) {
         co_return;
     }

@@ -99,6 +99,7 @@ private:
     std::optional<QString> toastText_;
     bool isPastProgramsExpanded_ = false;
     std::optional<Channel> matchedChannel_;
+    bool hasMatched_ = false; // a matching has ended since the screen was made
 
     std::unique_ptr<ProgramReminders> programReminders_;
     std::unique_ptr<platform::Timer> toastDismiss_;

@@ -34,7 +34,8 @@ QString ProgramReminders::identifier(const TvProgramItem& program)
     return QStringLiteral("epg-") + program.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-NotificationRequest ProgramReminders::request(const TvProgramItem& program, const TvChannelItem& channel, int minutes,
+NotificationRequest ProgramReminders::request(const TvProgramItem& program, const TvChannelItem& channel,
+                                              const std::optional<Channel>& playlistChannel, int minutes,
                                               const QDateTime& fireDate) const
 {
     NotificationRequest request;
@@ -45,8 +46,9 @@ NotificationRequest ProgramReminders::request(const TvProgramItem& program, cons
         platform::localizedString(QStringLiteral("epg.reminder.starts_in_minutes.format"), epgTable, locale_)
             .arg(program.title, QString::number(minutes));
     request.content.playsDefaultSound = true;
-    request.content.userInfo = {{QStringLiteral("streamUrl"), channel.url},
-                                {QStringLiteral("channelName"), channel.displayName}};
+    request.content.userInfo = {
+        {QStringLiteral("streamUrl"), playlistChannel ? playlistChannel->streamUrl : QString()},
+        {QStringLiteral("channelName"), playlistChannel ? playlistChannel->name : channel.displayName}};
     request.trigger = DateComponents::of(fireDate);
     // A reminder that comes after the programme has started is of no use.
     request.lateDeliveryDeadline = program.start;
@@ -54,14 +56,14 @@ NotificationRequest ProgramReminders::request(const TvProgramItem& program, cons
 }
 
 QCoro::Task<std::optional<QString>> ProgramReminders::addReminder(TvProgramItem program, TvChannelItem channel,
-                                                                  int minutes)
+                                                                  std::optional<Channel> playlistChannel, int minutes)
 {
     const QDateTime fire = fireDate(program, minutes);
     if (fire <= clock_.now()) {
         co_return std::nullopt;
     }
     const QLocale locale = locale_;
-    if (!co_await scheduleProgramReminder(program, channel, minutes, fire)) {
+    if (!co_await scheduleProgramReminder(program, channel, std::move(playlistChannel), minutes, fire)) {
         co_return std::nullopt;
     }
     const QString time = locale.toString(fire.toLocalTime().time(), QLocale::ShortFormat);
@@ -69,10 +71,11 @@ QCoro::Task<std::optional<QString>> ProgramReminders::addReminder(TvProgramItem 
         .arg(time, QString::number(minutes));
 }
 
-QCoro::Task<bool> ProgramReminders::scheduleProgramReminder(TvProgramItem program, TvChannelItem channel, int minutes,
+QCoro::Task<bool> ProgramReminders::scheduleProgramReminder(TvProgramItem program, TvChannelItem channel,
+                                                            std::optional<Channel> playlistChannel, int minutes,
                                                             QDateTime fireDate)
 {
-    NotificationRequest built = request(program, channel, minutes, fireDate);
+    NotificationRequest built = request(program, channel, playlistChannel, minutes, fireDate);
     // The center outlives this object, which may go with its screen while the answers come.
     platform::notifications::UserNotificationCenter& center = center_;
     if (!co_await center.requestAuthorization()) {

@@ -1,10 +1,14 @@
 #pragma once
 // Reminders of programmes that have not started: a local notification 20, 10 or 5 minutes before
-// the start, carrying the guide channel's address and name for the tap.
+// the start, titled with the guide channel's name. For the tap it carries the stream address and
+// name of the playlist channel found for the guide channel, as the details' play button plays it;
+// with none found it carries no address, and the tap only brings the program forward. (A guide's
+// own channel address is mostly a web page or empty: nothing to play.)
 //
 // Main thread only. Scheduling goes straight to the platform's notification center; the
 // application's own notification service is not involved.
 
+#include "core/Channel.h"
 #include "core/TvProgram.h"
 #include "platform/notifications/NotificationRequest.h"
 
@@ -47,14 +51,18 @@ public:
     static QDateTime fireDate(const TvProgramItem& program, int minutes);
     /// "epg-" followed by the programme id in upper-case hexadecimal groups.
     static QString identifier(const TvProgramItem& program);
+    /// `playlistChannel`: the playlist channel that carries `channel`, none when none was found.
     platform::notifications::NotificationRequest request(const TvProgramItem& program, const TvChannelItem& channel,
-                                                         int minutes, const QDateTime& fireDate) const;
+                                                         const std::optional<Channel>& playlistChannel, int minutes,
+                                                         const QDateTime& fireDate) const;
 
     /// Schedules the reminder unless its fire date is not in the future; answers the toast's text
     /// when it was scheduled, nothing otherwise (also when notifications are not available).
-    QCoro::Task<std::optional<QString>> addReminder(TvProgramItem program, TvChannelItem channel, int minutes);
+    QCoro::Task<std::optional<QString>> addReminder(TvProgramItem program, TvChannelItem channel,
+                                                    std::optional<Channel> playlistChannel, int minutes);
     /// Asks for permission, then adds the request; false on a refusal or a failed add.
-    QCoro::Task<bool> scheduleProgramReminder(TvProgramItem program, TvChannelItem channel, int minutes,
+    QCoro::Task<bool> scheduleProgramReminder(TvProgramItem program, TvChannelItem channel,
+                                              std::optional<Channel> playlistChannel, int minutes,
                                               QDateTime fireDate);
 
 private:

@@ -12,6 +12,7 @@
 #include "playlists/XtreamSignInForm.h"
 
 #include <QLabel>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -238,7 +239,10 @@ AddFromFileSheet::AddFromFileSheet(PlaylistView* view) : PlaylistSheetContent(vi
 void AddFromFileSheet::showEvent(QShowEvent* event)
 {
     PlaylistSheetContent::showEvent(event);
-    view->presetFileImportName();
+    // The window coming back from the task bar is no new appearance: the typed name stays.
+    if (!event->spontaneous()) {
+        view->presetFileImportName();
+    }
     sync();
 }
 

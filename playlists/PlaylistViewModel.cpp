@@ -13,15 +13,6 @@
 
 #include <utility>
 
-namespace {
-
-void postContentsDidChange()
-{
-    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
-}
-
-} // namespace
-
 PlaylistViewModel::PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlistRepository,
                                      std::shared_ptr<ChannelRepository> channelRepository,
                                      AddPlaylistUseCase addPlaylistUseCase, std::shared_ptr<AnalyticsService> analytics,
@@ -32,6 +23,25 @@ PlaylistViewModel::PlaylistViewModel(std::shared_ptr<PlaylistRepository> playlis
       addPlaylistUseCase(std::move(addPlaylistUseCase)),
       analytics(std::move(analytics))
 {
+    // Playlists are stored and removed on other roads too (a watched address on the channels tab,
+    // the demo seed, the Xtream Codes form): the tab shows them at once. Notices come in the order
+    // they were posted, so this model's own are the first ones counted.
+    contentsObservation_ = platform::NotificationCenter::defaultCenter().observe(
+        playlistContentsDidChange, this, [this](const platform::Notification&) {
+            if (ownNoticesInFlight_ > 0) {
+                --ownNoticesInFlight_;
+                return;
+            }
+            reloadPlaylists();
+        });
+}
+
+void PlaylistViewModel::postContentsDidChange(const QPointer<PlaylistViewModel>& self)
+{
+    if (self) {
+        ++self->ownNoticesInFlight_;
+    }
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
 }
 
 void PlaylistViewModel::setErrorText(const QString& text)
@@ -163,6 +173,10 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylist(QSt
         failure = std::current_exception();
     }
     if (!self) {
+        // Stored all the same: the other lists learn of it.
+        if (!failure) {
+            postContentsDidChange(self);
+        }
         co_return failure ? std::nullopt : result;
     }
     // A newer add owns the pair now; this one leaves it alone.
@@ -177,7 +191,7 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylist(QSt
         co_return std::nullopt;
     }
     co_await self->reloadPlaylists();
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("add_playlist"), QStringLiteral("url"), url);
     }
@@ -196,6 +210,9 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylistFrom
         failure = std::current_exception();
     }
     if (!self) {
+        if (saved) {
+            postContentsDidChange(self);
+        }
         co_return saved ? std::optional(PlaylistAddResult::saved(*saved)) : std::nullopt;
     }
     if (failure) {
@@ -204,7 +221,7 @@ QCoro::Task<std::optional<PlaylistAddResult>> PlaylistViewModel::addPlaylistFrom
         co_return std::nullopt;
     }
     co_await self->reloadPlaylists();
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("add_playlist"), QStringLiteral("file"), name);
     }
@@ -248,7 +265,7 @@ QCoro::Task<void> PlaylistViewModel::deletePlaylist(Playlist playlist)
     if (self) {
         co_await self->reloadPlaylists();
     }
-    postContentsDidChange();
+    postContentsDidChange(self);
     if (self) {
         self->track(QStringLiteral("delete_playlist"));
     }
@@ -303,7 +320,7 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
     if (self) {
         co_await self->reloadPlaylists();
     }
-    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    PlaylistViewModel::postContentsDidChange(self);
     if (self) {
         const PlaylistRefreshSummary summary{newChannels, skipped, failed};
         self->setPlaylistRefreshSheetState(PlaylistRefreshSheetState::done(summary));

@@ -17,10 +17,12 @@
 #include "core/PlaylistAddResult.h"
 #include "core/RefreshStates.h"
 #include "net/AddPlaylistUseCase.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <exception>
@@ -32,7 +34,9 @@ class ChannelRepository;
 class PlaylistRepository;
 
 /// Posted on the default notification center, from the main thread and with no user information,
-/// after playlists were added, deleted or refreshed.
+/// after playlists or channels were added, deleted or refreshed, by whichever road (this view
+/// model, the Xtream Codes form, a watched address, the demo seed). The view model reloads its
+/// list on the notices of the others.
 inline const QString playlistContentsDidChange = QStringLiteral("playlistContentsDidChange");
 
 class PlaylistViewModel : public QObject {
@@ -81,6 +85,9 @@ public:
     static QString xtreamDomainErrorMessage(DomainError::Kind kind, const QString& message);
     /// The user-visible description of any error, with addresses and credentials taken out.
     static QString errorDescription(const std::exception_ptr& error);
+    /// Posts playlistContentsDidChange after a change that reloaded `self`'s list already, so its
+    /// own notice reloads nothing more; `self` may be gone.
+    static void postContentsDidChange(const QPointer<PlaylistViewModel>& self);
 
     // Also read by the screens that browse an opened playlist and by the Xtream Codes form.
     std::shared_ptr<PlaylistRepository> playlistRepository;
@@ -112,4 +119,7 @@ private:
     // finished add arrives late and is dropped, so it can never outlive the add's own last word.
     quint64 downloadGeneration_ = 0;
     bool downloadReportsOpen_ = false;
+    // Notices of this view model's own posted and not yet delivered: they reload nothing.
+    int ownNoticesInFlight_ = 0;
+    platform::NotificationCenter::Observation contentsObservation_;
 };

@@ -82,11 +82,6 @@ void UserNotificationCenter::setResponseHandler(ResponseHandler handler)
     responseHandler_ = std::move(handler);
 }
 
-void UserNotificationCenter::setForegroundCheck(std::function<bool()> isInForeground)
-{
-    isInForeground_ = std::move(isInForeground);
-}
-
 void UserNotificationCenter::start()
 {
     started_ = true;
@@ -109,10 +104,6 @@ void UserNotificationCenter::deliverDueRequests()
     }
     for (NotificationRequest& request : due) {
         if (request.lateDeliveryDeadline && now >= *request.lateDeliveryDeadline) {
-            continue;
-        }
-        if (isInForeground_ && isInForeground_()) {
-            emit requestDelivered(request.identifier, false);
             continue;
         }
         present(std::move(request));

@@ -4,9 +4,10 @@
 // service (org.freedesktop.Notifications); a click on a shown notification is the tap.
 //
 // Threading: main thread only. Order of events for one request: add() stores it; at the start of
-// its trigger minute it leaves the pending list and requestDelivered(identifier, presented)
-// follows (presented is false while the program is in the foreground, where notifications are not
-// shown, or when the service does not take it); a later click on it calls the response handler.
+// its trigger minute it leaves the pending list and is shown, whether or not the program's window
+// is active (the desktop's service decides how), and requestDelivered(identifier, presented)
+// follows (presented is false when the service does not take it); a later click on it calls the
+// response handler.
 // A request whose minute passed while the program was not running is delivered by start() while
 // its late-delivery deadline has not passed, and dropped otherwise.
 //
@@ -69,9 +70,6 @@ public:
 
     /// Receives clicks from now on; an empty handler stops that.
     void setResponseHandler(ResponseHandler handler);
-    /// Whether the program is in the foreground now; notifications are not shown while it is.
-    /// Without a check the program counts as in the background.
-    void setForegroundCheck(std::function<bool()> isInForeground);
 
     /// Delivers what is due (or drops what is too late) and starts the timer. Call once at launch,
     /// after setResponseHandler().
@@ -97,7 +95,6 @@ private:
     FreedesktopNotifications* service_;
     QTimer timer_;
     ResponseHandler responseHandler_;
-    std::function<bool()> isInForeground_;
     QList<NotificationRequest> pending_;
     QHash<quint32, QVariantMap> shown_; // the service's id of each notification still on screen
     bool loaded_ = false;

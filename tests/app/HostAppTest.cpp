@@ -11,6 +11,8 @@
 #include "platform/notifications/UserNotificationCenter.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/ValueListModel.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/TabView.h"
 #include "tests/net/ConsoleCapture.h"
@@ -243,6 +245,11 @@ TEST(HostApp, OnboardingCompletesOnce)
     EXPECT_EQ(f.ads->initializations.size(), 1);
     const auto playlists = platform::waitForTask(host.dependencies()->repositories->fetchPlaylists());
     EXPECT_EQ(playlists.size(), 1);
+    // The playlists tab, shown while the demo playlist was stored, lists it.
+    ASSERT_TRUE(f.waitUntil([&] {
+        auto* list = f.find<platform::ui::ListView>(QStringLiteral("playlistList"));
+        return list && list->model()->rowCount() == 1;
+    }));
 }
 
 TEST(HostApp, LockOnShowsTheLockScreenAfterTheAdsStartAndThenTheMainScreen)
@@ -436,7 +443,7 @@ TEST(HostApp, NoticeWhileTheMainScreenIsShownOpensItsChannelAndEmptyAddressesAre
     EXPECT_EQ(host.mainScreen()->notificationChannel()->channel.name, QStringLiteral("Matched"));
 }
 
-TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
+TEST(HostApp, AReminderDueWhileTheWindowIsActiveIsShownAndItsClickOpensItsChannel)
 {
     PrivateBus bus;
     FakeNotificationServer server(bus);
@@ -452,8 +459,9 @@ TEST(HostApp, ClickOnAShownReminderOpensItsChannelOnTheMainScreen)
     SeltaroHostApp& host = f.launch();
     ASSERT_TRUE(f.waitUntil([&] { return f.find(QStringLiteral("mainTabs")) != nullptr; }));
 
-    // The window of an offscreen test counts as active; a reminder is shown only in the background.
-    center.setForegroundCheck([] { return false; });
+    // The user keeps Vexa open: the reminder is shown all the same.
+    host.activateWindow();
+    ASSERT_TRUE(f.waitUntil([&] { return host.isActiveWindow(); }));
     platform::notifications::NotificationRequest request;
     request.identifier = QStringLiteral("epg-1");
     request.content.title = QStringLiteral("Channel One");

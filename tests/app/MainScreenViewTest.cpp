@@ -2,14 +2,20 @@
 #include "ScreenWindow.h"
 #include "TestPreferences.h"
 #include "app/AppDelegate.h"
+#include "app/ChannelsHostView.h"
 #include "app/MainScreenView.h"
 #include "app/SettingsView.h"
 #include "playlists/PlaylistView.h"
+#include "playlists/PlaylistViewModel.h"
+#include "platform/async/WaitForTask.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "net/URLSessionNetworkClient.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/ListView.h"
+#include "platform/ui/ValueListModel.h"
 #include "platform/ui/TabView.h"
+#include "tests/support/LoopbackServer.h"
 
 #include <QTest>
 
@@ -104,4 +110,31 @@ TEST(MainScreenView, ReceiversGoWithTheScreen)
         openChannelFromNotificationName,
         {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/b.m3u8")}, {QStringLiteral("channelName"), QStringLiteral("B")}});
     ScreenWindow::settle();
+}
+
+TEST(MainScreenView, APlaylistFoundByWatchingItsAddressIsListedOnThePlaylistsTabAtOnce)
+{
+    LoopbackServer server;
+    server.server().Get("/list.m3u", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("#EXTM3U\n#EXTINF:-1,One\nhttp://streams.example/1.ts\n", "text/plain");
+    });
+    server.start();
+    MainScreenFixture f;
+    MainScreenView* screen = f.show();
+    auto* playlistView = dynamic_cast<PlaylistView*>(screen->tabView()->page(0));
+    ASSERT_NE(playlistView, nullptr);
+    // Behind the tab's own first load: the tab has read the empty library.
+    platform::waitForTask(playlistView->viewModel()->reloadPlaylists());
+    auto* playlists = f.window.find<platform::ui::ListView>(QStringLiteral("playlistList"));
+    ASSERT_NE(playlists, nullptr);
+    ASSERT_EQ(playlists->model()->rowCount(), 0);
+
+    screen->selectTab(1);
+    auto* host = f.window.find<ChannelsHostView>(QStringLiteral("channelsHost"));
+    ASSERT_NE(host, nullptr);
+    host->setDirectWatchText(server.url(QStringLiteral("/list.m3u")).toString());
+    host->submitWatchURL();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.state->selectedTab == 0 && !host->directWatchBusy(); }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return playlists->model()->rowCount() == 1; }, 5000));
+    EXPECT_EQ(playlists->model()->index(0, 0).data().toString(), QStringLiteral("127.0.0.1"));
 }

@@ -38,6 +38,7 @@ protected:
         serve("/media", mediaPlaylist);
         serve("/master", masterPlaylist);
         serve("/list", channelList);
+        serve("/list.m3u", channelList);
         serve("/html", "<!doctype html><html><body>#EXTM3U</body></html>");
         serve("/late-tag", "#EXTM3U\n" + std::string(600, '#') + "\n#EXT-X-TARGETDURATION:6\n");
         serve("/error-list", channelList, 404);
@@ -128,6 +129,10 @@ TEST_F(ChannelsHostViewTest, AStreamAddressPlaysAtOnceAndIsRecordedAmongTheRecen
     ScreenWindow window;
     auto* host = window.show(new ChannelsHostView(
         dependencies(), new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt), {}));
+    int changes = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChange, &context,
+                                                              [&](const platform::Notification&) { ++changes; });
     host->setDirectWatchPresented(true);
     host->setDirectWatchText(QStringLiteral("  HTTP://user:pw@streams.example/live/LIVE.M3U8  "));
     host->submitWatchURL();
@@ -139,6 +144,8 @@ TEST_F(ChannelsHostViewTest, AStreamAddressPlaysAtOnceAndIsRecordedAmongTheRecen
     EXPECT_EQ(eventTexts(), QStringList{"watch_direct url=HTTP://streams.example/live/LIVE.M3U8"});
     EXPECT_TRUE(QTest::qWaitFor([&] { return allChannels().size() == 1; }, 5000));
     EXPECT_EQ(allChannels().first().name, QStringLiteral("LIVE"));
+    // The stored channel is news to every list and to the guide's matching.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000));
 
     // Text that is no web address starts nothing at all.
     host->setDirectWatchText(QStringLiteral("streams.example/live.m3u8"));
@@ -177,6 +184,41 @@ TEST_F(ChannelsHostViewTest, AProbedPlaylistIsImportedThenThePlaylistsTabAndTheA
     EXPECT_TRUE(host->playlistAddedAlert()->isPresented());
     EXPECT_EQ(eventTexts().size(), 1);
     EXPECT_TRUE(eventTexts().first().startsWith(QStringLiteral("add_playlist url=")));
+}
+
+TEST_F(ChannelsHostViewTest, ASecondSubmitWhileTheWatchRunsStartsNothing)
+{
+    ScreenWindow window;
+    auto* host = window.show(new ChannelsHostView(
+        dependencies(), new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt), {}));
+    host->setDirectWatchPresented(true);
+    host->setDirectWatchText(server.url(QStringLiteral("/get.php")).toString() + QStringLiteral("?type=m3u_plus"));
+    host->submitWatchURL();
+    ASSERT_TRUE(host->directWatchBusy());
+    host->submitWatchURL(); // Return pressed again before the busy face shows
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !host->directWatchBusy(); }, 15000));
+    drainEvents(300);
+    EXPECT_FALSE(host->directWatchBusy());
+    EXPECT_EQ(playlists().size(), 1);
+    EXPECT_EQ(allChannels().size(), 1);
+}
+
+TEST_F(ChannelsHostViewTest, AnImportThatEndsAfterTheHostWentStillTellsTheLists)
+{
+    int changes = 0;
+    QObject context;
+    platform::NotificationCenter::defaultCenter().addObserver(playlistContentsDidChange, &context,
+                                                              [&](const platform::Notification&) { ++changes; });
+    {
+        ScreenWindow window;
+        auto* host = window.show(new ChannelsHostView(
+            dependencies(), new ChannelsViewModel(repositories, repositories, std::nullopt, std::nullopt), {}));
+        host->setDirectWatchText(server.url(QStringLiteral("/list.m3u")).toString());
+        host->submitWatchURL();
+        ASSERT_TRUE(host->directWatchBusy());
+    } // the host goes while the import runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return playlists().size() == 1; }, 15000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changes == 1; }, 5000));
 }
 
 TEST_F(ChannelsHostViewTest, AFailedImportPlaysTheAddressWithoutAMessage)

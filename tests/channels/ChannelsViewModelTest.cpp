@@ -68,6 +68,29 @@ TEST_F(ChannelsViewModelTest, LoadRunsOnceUntilTheLibraryChanges)
     EXPECT_EQ(namesOf(viewModel.channels()), (QStringList{"Alpha", "Beta"}));
 }
 
+TEST_F(ChannelsViewModelTest, ALanguageChangeWhileAListLoadsKeepsThatLoad)
+{
+    addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    viewModel.setLocale(QLocale(QLocale::English));
+    platform::waitForTask(viewModel.load());
+    addPlaylist(QStringLiteral("Second"), {{"Beta", ""}});
+    viewModel.markStale();
+
+    QCoro::Task<void> loading = viewModel.load(); // suspended while the repository reads
+    viewModel.setLocale(QLocale(QLocale::Russian));
+    platform::waitForTask(std::move(loading));
+    drainEvents();
+    EXPECT_EQ(namesOf(viewModel.channels()), (QStringList{"Alpha", "Beta"}));
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), (QStringList{"Alpha", "Beta"}));
+    EXPECT_TRUE(viewModel.isLoaded());
+
+    // With no load running, a change indexes the shown rows again, and they stay.
+    viewModel.setLocale(QLocale(QLocale::English));
+    drainEvents();
+    EXPECT_EQ(namesOf(viewModel.filteredChannels()), (QStringList{"Alpha", "Beta"}));
+}
+
 TEST_F(ChannelsViewModelTest, AFailingLoadKeepsTheRowsSetsTheErrorAndStillCountsAsLoaded)
 {
     addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});

@@ -1,4 +1,6 @@
 #include "GuideFixture.h"
+#include "app/AppDependencies.h"
+#include "app/AppFactory.h"
 #include "guide/GuideChannelIndex.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -149,6 +151,22 @@ TEST_F(MatchPlaylistChannel, AnswersTheStoredChannelAndKeepsItsKeysUntilThePlayl
     const std::optional<Channel> later = waitForTask(viewModel->matchPlaylistChannel(guideChannel(QStringLiteral("sport"), {})));
     ASSERT_TRUE(later.has_value());
     EXPECT_EQ(later->name, QStringLiteral("Sport"));
+}
+
+TEST_F(MatchPlaylistChannel, TheDemoChannelsAreMatchedOnceSeeded)
+{
+    const TvChannelItem bunny = guideChannel(QStringLiteral("bunny"), QStringLiteral("Big Buck Bunny"));
+    EXPECT_FALSE(waitForTask(viewModel->matchPlaylistChannel(bunny))) << "the empty library is keyed";
+    AppDependencies deps;
+    deps.repositories = repositories;
+    waitForTask(AppFactory::seedDemoContentIfEmpty(
+        deps, QStringLiteral("Tears|https://demo.example/tears.m3u8;Bunny|https://demo.example/bunny.m3u8")));
+    std::optional<Channel> found;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        found = waitForTask(viewModel->matchPlaylistChannel(bunny));
+        return found.has_value();
+    }, 5000));
+    EXPECT_EQ(found.value_or(Channel{}).streamUrl, QStringLiteral("https://demo.example/bunny.m3u8"));
 }
 
 TEST_F(MatchPlaylistChannel, FailingFetchAnswersNothingAndSetsNoError)

@@ -42,8 +42,6 @@ protected:
         preferences.repository->setIsWelcomeEnd(true);
         preferences.repository->setIsAppTrackingRequest(true);
         center = makeTestNotificationCenter(home, bus, centerClock);
-        // The window of an offscreen test counts as active; a reminder is shown only in the background.
-        center->setForegroundCheck([] { return false; });
     }
     ~GuideEndToEnd() override
     {
@@ -100,6 +98,13 @@ TEST_F(GuideEndToEnd, AGuideAddedByHandRemindsOfAProgrammeAndItsClickOpensThePla
     const QStringList names = {QStringLiteral("Morning Channel"), QStringLiteral("Evening Channel"),
                                QStringLiteral("Sport Channel")};
     serve("/guide.xml", {200, guideOf(names, QDateTime::currentDateTime())});
+    // The playlist channel that carries the evening guide channel, by the guide id in its name.
+    const qint64 playlist = platform::waitForTask(repositories->insertPlaylist(Playlist{0, QStringLiteral("Mine"), {}, 1, PlaylistSourceKind::m3u}));
+    Channel evening;
+    evening.name = QStringLiteral("Evening [tvg-id: c1]");
+    evening.streamUrl = url("/evening.m3u8");
+    evening.parentPlaylistId = playlist;
+    platform::waitForTask(repositories->insertChannels({evening}));
 
     host = std::make_unique<SeltaroHostApp>([this](const QString& documents) { return container(documents); },
                                             preferences.defaults, nullptr, center.get());
@@ -180,8 +185,8 @@ TEST_F(GuideEndToEnd, AGuideAddedByHandRemindsOfAProgrammeAndItsClickOpensThePla
     EXPECT_EQ(host->mainScreen()->playerCover()->isPresented(), false);
     notifications.invokeAction(notifications.notifications().constFirst().id, QStringLiteral("default"));
     ASSERT_TRUE(waitFor([this] { return host->mainScreen()->notificationChannel().has_value(); }));
-    EXPECT_EQ(host->mainScreen()->notificationChannel()->channel.streamUrl, QStringLiteral("https://tv.example/1.m3u8"));
-    EXPECT_EQ(host->mainScreen()->notificationChannel()->channel.name, QStringLiteral("Evening Channel"));
+    EXPECT_EQ(host->mainScreen()->notificationChannel()->channel.streamUrl, url("/evening.m3u8"));
+    EXPECT_EQ(host->mainScreen()->notificationChannel()->channel.name, QStringLiteral("Evening [tvg-id: c1]"));
     ASSERT_TRUE(waitFor([this] { return host->mainScreen()->playerCover()->isPresented(); }));
     EXPECT_NE(find(QStringLiteral("playerView")), nullptr);
 }

@@ -535,6 +535,31 @@ TEST_F(GuideScreensTest, ChannelSearchThatFindsNothingKeepsTheFieldAndItsClearBu
     EXPECT_FALSE(clear->isVisible());
 }
 
+TEST_F(GuideScreensTest, ARowsProgrammeStaysReadableWhenTheGuideIsReloadedBeforeTheListSyncs)
+{
+    serve("/two.xml", {200, guideOf({QStringLiteral("Alpha"), QStringLiteral("Beta")}, wallClock.now())});
+    storeSource(QStringLiteral("Two"), url("/two.xml"), 2);
+    showTab();
+    EPGChannelsView* channels = openGuide(0);
+    ASSERT_NE(channels, nullptr);
+    auto* list = screen.find<ListView>(QStringLiteral("epgChannelList"));
+    ASSERT_EQ(list->model()->rowCount(), 2);
+
+    // The reload frees the guide the shown rows' programmes live in; the list paints before its sync.
+    serve("/two.xml", {200, guideOf({QStringLiteral("Gamma")}, wallClock.now())});
+    service->invalidateProgram(url("/two.xml")); // as a refresh does: no copy shares the old guide
+    platform::waitForTask(channels->load());
+    ASSERT_TRUE(channels->hasGuide());
+    ASSERT_EQ(list->model()->rowCount(), 2) << "the sync is still to come";
+    const QImage painted = list->grab().toImage();
+    EXPECT_FALSE(painted.isNull());
+
+    channels->flush();
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), QStringLiteral("Gamma"));
+    list->grab();
+}
+
 TEST_F(GuideScreensTest, GuideThatFailsToLoadShowsTheFailureFaceAndTheErrorAlert)
 {
     storeSource(QStringLiteral("Gone"), url("/gone.xml"), 1); // the server answers 404
@@ -561,7 +586,8 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
     playlist.name = QStringLiteral("Mine");
     const qint64 playlistId = platform::waitForTask(repositories->insertPlaylist(playlist));
     Channel stored;
-    stored.name = QStringLiteral("Channel One");
+    // Found through the guide id its name carries: its name is not the guide's.
+    stored.name = QStringLiteral("One [tvg-id: c0]");
     stored.streamUrl = QStringLiteral("https://streams.example/one.m3u8");
     stored.parentPlaylistId = playlistId;
     platform::waitForTask(repositories->insertChannels({stored}));
@@ -589,6 +615,31 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
         return details;
     };
 
+    const auto remindFiveMinutesBefore = [this](EPGDetailsView* details, const QString& title) {
+        auto* list = details->findChild<ListView*>(QStringLiteral("epgProgramList"));
+        int row = -1;
+        for (int each = 0; each < list->model()->rowCount(); ++each) {
+            row = list->model()->index(each, 0).data().toString() == title ? each : row;
+        }
+        ASSERT_GE(row, 0) << title.toStdString();
+        emit list->rowButtonClicked(row, 1);
+        QMenu* menu = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            menu = details->findChild<QMenu*>(QStringLiteral("epgReminderMenu"));
+            return menu != nullptr && menu->isVisible();
+        }));
+        menu->actions().at(2)->trigger();
+        ASSERT_TRUE(waitFor([&] { return details->toastText().has_value(); }));
+    };
+    const auto pendingFor = [this](const QString& channelTitle) {
+        for (const auto& request : center->pendingRequests()) {
+            if (request.content.title == channelTitle) {
+                return request.content.userInfo;
+            }
+        }
+        return QVariantMap();
+    };
+
     // No playlist channel carries "Lonely": no play button, even once the matching is done.
     EPGDetailsView* lonely = openDetails(1);
     ASSERT_NE(lonely, nullptr);
@@ -604,6 +655,10 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
         return nullptr;
     };
     EXPECT_EQ(shownPlayButton(), nullptr);
+    // Its reminder carries no address (the guide's own is a web page at best): a tap only brings Vexa forward.
+    remindFiveMinutesBefore(lonely, QStringLiteral("Coming 1"));
+    EXPECT_EQ(pendingFor(QStringLiteral("Lonely")).value(QStringLiteral("streamUrl")), QVariant(QString()));
+    EXPECT_EQ(pendingFor(QStringLiteral("Lonely")).value(QStringLiteral("channelName")), QVariant(QStringLiteral("Lonely")));
     stack->pop();
     settle();
     ASSERT_TRUE(waitFor([&] { return stack->depth() == 2 && !lonely->isVisible(); }));
@@ -638,7 +693,7 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
     play->click();
     ASSERT_TRUE(waitFor([&] { return !posted.isEmpty(); }));
     EXPECT_EQ(posted.value(QStringLiteral("streamUrl")).toString(), QStringLiteral("https://streams.example/one.m3u8"));
-    EXPECT_EQ(posted.value(QStringLiteral("channelName")).toString(), QStringLiteral("Channel One"));
+    EXPECT_EQ(posted.value(QStringLiteral("channelName")).toString(), QStringLiteral("One [tvg-id: c0]"));
 
     // The bell's five minutes: scheduled, and the toast for four seconds of the screen's clock.
     emit list->rowButtonClicked(coming, 1);
@@ -651,8 +706,12 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
     EXPECT_EQ(menu->actions().at(2)->text(), text("epg.reminder.5"));
     menu->actions().at(2)->trigger();
     ASSERT_TRUE(waitFor([&] { return details->toastText().has_value(); }));
-    ASSERT_EQ(center->pendingRequests().size(), 1);
-    EXPECT_EQ(center->pendingRequests().at(0).content.title, QStringLiteral("Channel One"));
+    ASSERT_EQ(center->pendingRequests().size(), 2);
+    // Its tap plays what the play button plays: the playlist channel, not the guide's address.
+    EXPECT_EQ(pendingFor(QStringLiteral("Channel One")).value(QStringLiteral("streamUrl")),
+              QVariant(QStringLiteral("https://streams.example/one.m3u8")));
+    EXPECT_EQ(pendingFor(QStringLiteral("Channel One")).value(QStringLiteral("channelName")),
+              QVariant(QStringLiteral("One [tvg-id: c0]")));
     clock.advance(std::chrono::milliseconds(3999));
     EXPECT_TRUE(details->toastText().has_value());
     clock.advance(std::chrono::milliseconds(1));

@@ -46,7 +46,7 @@ protected:
 
     std::optional<QString> remind(const TvProgramItem& programme, int minutes)
     {
-        return waitForTask(reminders->addReminder(programme, guide, minutes));
+        return waitForTask(reminders->addReminder(programme, guide, std::nullopt, minutes));
     }
 
     TempDir directory;
@@ -121,24 +121,48 @@ TEST_F(RemindersFixture, TenThenFiveLeavesOnePendingRequestWithTheLaterChoice)
     EXPECT_EQ(center->pendingRequests().size(), 2) << "a new parse is a new programme id";
 }
 
-TEST_F(RemindersFixture, RequestCarriesTheGuideChannelsAddressAndNameAndTheProgrammeId)
+TEST_F(RemindersFixture, RequestIsTitledByTheGuideChannelAndCarriesTheProgrammeId)
 {
     const TvProgramItem programme = programmeStartingAt(at(21, 0, 0));
-    const auto request = reminders->request(programme, guide, 20, ProgramReminders::fireDate(programme, 20));
+    const auto request = reminders->request(programme, guide, std::nullopt, 20, ProgramReminders::fireDate(programme, 20));
     const QString uuid = programme.id.toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(request.identifier, QStringLiteral("epg-") + uuid);
     EXPECT_EQ(uuid.size(), 36);
     EXPECT_EQ(request.content.title, QStringLiteral("Channel One"));
     EXPECT_TRUE(request.content.playsDefaultSound);
-    EXPECT_EQ(request.content.userInfo.value(QStringLiteral("streamUrl")).toString(), QStringLiteral("https://tv.example/one.m3u8"));
-    EXPECT_EQ(request.content.userInfo.value(QStringLiteral("channelName")).toString(), QStringLiteral("Channel One"));
     EXPECT_EQ(request.trigger, DateComponents::of(at(20, 40, 0)));
     EXPECT_EQ(request.lateDeliveryDeadline, at(21, 0, 0));
 
     TvProgramItem tricky = programme;
     tricky.title = QStringLiteral("100%2 Live %1");
-    EXPECT_TRUE(reminders->request(tricky, guide, 5, at(20, 55, 0)).content.body.contains(QStringLiteral("100%2 Live %1")));
-    EXPECT_TRUE(reminders->request(tricky, guide, 5, at(20, 55, 0)).content.body.contains(QStringLiteral("5")));
+    const auto body = [&] { return reminders->request(tricky, guide, std::nullopt, 5, at(20, 55, 0)).content.body; };
+    EXPECT_TRUE(body().contains(QStringLiteral("100%2 Live %1")));
+    EXPECT_TRUE(body().contains(QStringLiteral("5")));
+}
+
+TEST_F(RemindersFixture, TheTapPlaysTheMatchedPlaylistChannelAndWithoutOneNothing)
+{
+    Channel matched;
+    matched.name = QStringLiteral("One HD");
+    matched.streamUrl = QStringLiteral("http://streams.example/one.ts");
+    struct Case {
+        const char* what;
+        std::optional<Channel> playlistChannel;
+        QString streamUrl;
+        QString channelName;
+    };
+    const QList<Case> cases{
+        {"matched: its stream and name", matched, matched.streamUrl, matched.name},
+        {"none: no address, the guide's name", std::nullopt, QString(), QStringLiteral("Channel One")},
+    };
+    const TvProgramItem programme = programmeStartingAt(at(21, 0, 0));
+    for (const Case& each : cases) {
+        const auto request = reminders->request(programme, guide, each.playlistChannel, 5, at(20, 55, 0));
+        EXPECT_EQ(request.content.title, QStringLiteral("Channel One")) << each.what;
+        EXPECT_EQ(request.content.userInfo.value(QStringLiteral("streamUrl")), QVariant(each.streamUrl)) << each.what;
+        EXPECT_EQ(request.content.userInfo.value(QStringLiteral("channelName")), QVariant(each.channelName)) << each.what;
+        EXPECT_NE(request.content.userInfo.value(QStringLiteral("streamUrl")), QVariant(guide.url)) << each.what;
+    }
 }
 
 TEST_F(RemindersFixture, OnlyProgrammesThatHaveNotStartedOfferAReminder)

@@ -3,6 +3,9 @@
 #include "core/NetworkClient.h"
 #include "net/URLSessionNetworkClient.h"
 
+#include <QTest>
+
+#include <functional>
 #include <thread>
 
 namespace {
@@ -281,6 +284,36 @@ TEST_F(PlaylistViewModelTest, ViewModelReleasedDuringADownloadGetsNoReports)
     drainEvents();
     EXPECT_TRUE(result && result->isSaved()); // the add itself completes
     EXPECT_EQ(playlists().size(), 1);
+}
+
+TEST_F(PlaylistViewModelTest, AnAddThatEndsAfterItsViewModelWentStillTellsTheLists)
+{
+    server.servePlaylist("/big.m3u", m3uText(50000));
+    const std::function<QCoro::Task<std::optional<PlaylistAddResult>>(PlaylistViewModel&)> adds[] = {
+        [this](PlaylistViewModel& model) { return model.addPlaylist(QStringLiteral("Big"), address("/big.m3u")); },
+        [](PlaylistViewModel& model) {
+            return model.addPlaylistFromFile(QStringLiteral("File"), QString::fromUtf8(m3uText(50000)));
+        },
+    };
+    int expected = 0;
+    for (const auto& add : adds) {
+        auto model = std::make_unique<PlaylistViewModel>(repositories, repositories, useCase, analytics);
+        auto task = add(*model);
+        model.reset();
+        const auto result = platform::waitForTask(std::move(task));
+        ASSERT_TRUE(result && result->isSaved());
+        ++expected;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return contentChanges == expected; }, 5000)) << expected;
+    }
+}
+
+TEST_F(PlaylistViewModelTest, APlaylistStoredOnAnotherRoadIsListedOnItsNotice)
+{
+    platform::waitForTask(viewModel->load());
+    ASSERT_TRUE(viewModel->playlists().isEmpty());
+    const Playlist stored = storeFilePlaylist(QStringLiteral("Elsewhere"), 2); // the channels tab's watch, say
+    platform::NotificationCenter::defaultCenter().post(playlistContentsDidChange);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return viewModel->playlists() == QList<Playlist>{stored}; }, 5000));
 }
 
 } // namespace

@@ -406,6 +406,30 @@ TEST_F(PlaylistViewTest, PickedFilesAreReadOrRefusedWithAMessage)
     EXPECT_TRUE(view->importedFileName.isEmpty());
 }
 
+TEST_F(PlaylistViewTest, TheTypedFileNameSurvivesTheWindowGoingToTheTaskBarAndBack)
+{
+    TempDir dir;
+    QFile file(dir.file(QStringLiteral("My list.m3u")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(m3uText(2));
+    file.close();
+    platform::waitForTask(view->importFile(file.fileName()));
+    ScreenWindow::settle();
+    auto* name = screen.find<QLineEdit>(QStringLiteral("fileImportNameField"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_EQ(name->text(), QStringLiteral("My list"));
+    type(name, QStringLiteral("Evening"));
+    ScreenWindow::settle();
+
+    screen.window.showMinimized();
+    ScreenWindow::settle();
+    screen.window.showNormal();
+    ScreenWindow::settle();
+    ASSERT_TRUE(name->isVisible());
+    EXPECT_EQ(name->text(), QStringLiteral("Evening"));
+    EXPECT_EQ(view->fileImportPlaylistName, QStringLiteral("Evening"));
+}
+
 TEST_F(PlaylistViewTest, XtreamFormSignsInThroughTheSheet)
 {
     server.answerFixture("", QStringLiteral("login-active.json"));

@@ -199,24 +199,6 @@ TEST_F(CenterFixture, MissedWhileClosedIsDeliveredAtStartOnlyBeforeItsDeadline)
     EXPECT_EQ(next->pendingRequests().constFirst().identifier, QStringLiteral("later"));
 }
 
-TEST_F(CenterFixture, InTheForegroundADueRequestIsNotShown)
-{
-    FakeNotificationServer server(bus);
-    ASSERT_TRUE(server.isRegistered());
-    auto center = makeCenter();
-    center->setForegroundCheck([] { return true; });
-    QSignalSpy delivered(center.get(), &UserNotificationCenter::requestDelivered);
-    center->start();
-    clock.set(localTime(19, 55, 0));
-    ASSERT_TRUE(waitForTask(center->add(requestAt(QStringLiteral("epg-1"), localTime(19, 55, 0)))));
-    center->deliverDueRequests();
-    ASSERT_EQ(delivered.size(), 1);
-    EXPECT_FALSE(delivered.constFirst().at(1).toBool());
-    QTest::qWait(50);
-    EXPECT_TRUE(server.notifications().isEmpty());
-    EXPECT_TRUE(center->pendingRequests().isEmpty());
-}
-
 TEST_F(CenterFixture, TimerDeliversARequestWhoseMinuteHasBegun)
 {
     FakeNotificationServer server(bus);
