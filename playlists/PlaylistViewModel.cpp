@@ -6,6 +6,7 @@
 #include "platform/async/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
+#include "platform/foundation/TextTrimming.h"
 
 #include <QPointer>
 
@@ -99,7 +100,7 @@ QString PlaylistViewModel::errorDescription(const std::exception_ptr& error)
     } catch (...) {
         description = QStringLiteral("Unknown error");
     }
-    return platform::redactedUrl(description);
+    return platform::truncated(platform::redactedUrl(description), maximumServerMessageLength);
 }
 
 QCoro::Task<void> PlaylistViewModel::load()
@@ -269,9 +270,10 @@ QCoro::Task<QList<ChannelGroup>> PlaylistViewModel::groups(qint64 playlistId)
 namespace {
 
 // Refreshes the snapshot's playlists one at a time. The run goes on when the view model goes
-// away meanwhile (the data is refreshed all the same); only its state writes stop.
+// away meanwhile (the data is refreshed all the same); only its state writes stop. A cancel ends
+// it after the playlists already done.
 QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlaylistUseCase useCase,
-                                     QList<Playlist> snapshot)
+                                     QList<Playlist> snapshot, std::shared_ptr<platform::CancellationSource> cancellation)
 {
     const qint64 total = snapshot.size();
     qint64 newChannels = 0;
@@ -280,12 +282,14 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
     qint64 processed = 0;
     for (Playlist& playlist : snapshot) {
         try {
-            const PlaylistRefreshResult result = co_await useCase.refreshPlaylist(std::move(playlist));
+            const PlaylistRefreshResult result = co_await useCase.refreshPlaylist(std::move(playlist), cancellation->token());
             if (result.skipped) {
                 ++skipped;
             } else {
                 newChannels += result.newChannels;
             }
+        } catch (const platform::CancelledError&) {
+            break;
         } catch (...) {
             ++failed; // counted in the summary; the run goes on with the next playlist
         }
@@ -314,5 +318,14 @@ void PlaylistViewModel::startPlaylistRefresh()
         return;
     }
     setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(0, snapshot.size(), 0));
-    runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot));
+    playlistRefreshCancellation_ = std::make_shared<platform::CancellationSource>();
+    runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot),
+                       playlistRefreshCancellation_);
+}
+
+void PlaylistViewModel::cancelPlaylistRefresh()
+{
+    if (playlistRefreshCancellation_) {
+        playlistRefreshCancellation_->cancel();
+    }
 }
