@@ -3,6 +3,7 @@
 #include "app/ChannelsHostView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
@@ -24,7 +25,7 @@ ChannelsWatchSheet::ChannelsWatchSheet(ChannelsHostView* host, QWidget* parent)
     : QWidget(parent), host_(host), texts_(new LocalizedTexts(this))
 {
     setObjectName(QStringLiteral("watchSheetContent"));
-    title_ = new QLabel;
+    title_ = new Label;
     title_->setObjectName(QStringLiteral("watchSheet.title"));
     title_->setFont(Theme::font(TextStyle::title3, QFont::DemiBold));
     title_->setContentsMargins(sideMargin, 6, sideMargin, 0);

@@ -4,6 +4,7 @@
 #include "app/StartupFlowViewModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -19,7 +20,7 @@ constexpr int defaultMargin = 16;
 
 QLabel* centredLabel(QWidget* parent, const char* objectName, const QFont& font)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new Label(parent);
     label->setObjectName(QString::fromLatin1(objectName));
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);

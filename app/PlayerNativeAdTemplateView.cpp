@@ -3,6 +3,7 @@
 #include "app/AppTheme.h"
 
 #include "platform/services/AdMediationNativeAd.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Theme.h"
 
 #include <QLabel>
@@ -87,13 +88,13 @@ void setLineLimit(QLabel* label, int lines)
 
 PlayerNativeAdTemplateView::PlayerNativeAdTemplateView(QWidget* parent)
     : NativeAdView(parent)
-    , adBadgeLabel(new QLabel)
+    , adBadgeLabel(new platform::ui::Label)
     , choicesAssetView(new platform::services::AdChoicesView)
     , mediaContainerView(new RoundedArea(QColor::fromRgbF(1.0, 1.0, 1.0, 0.08), 8))
     , mediaAssetView(new platform::services::NativeAdMediaView)
-    , iconAssetView(new QLabel)
-    , headlineAssetView(new QLabel)
-    , bodyAssetView(new QLabel)
+    , iconAssetView(new platform::ui::Label)
+    , headlineAssetView(new platform::ui::Label)
+    , bodyAssetView(new platform::ui::Label)
     , ctaAssetView(new QPushButton)
 {
     buildLayout();

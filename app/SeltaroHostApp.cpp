@@ -15,6 +15,7 @@
 #include "platform/services/TrackingAuthorization.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
 
@@ -241,7 +242,7 @@ QWidget* SeltaroHostApp::makeBranch(Branch branch)
 {
     switch (branch) {
     case Branch::initError: {
-        auto* label = new QLabel;
+        auto* label = new Label;
         label->setObjectName(QStringLiteral("initError"));
         label->setAlignment(Qt::AlignCenter);
         label->setWordWrap(true);

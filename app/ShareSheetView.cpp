@@ -5,6 +5,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Theme.h"
 
 #include <QClipboard>
@@ -21,11 +22,11 @@ ShareSheetView::ShareSheetView(QVariantList activityItems, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 12, 20, 20);
     layout->setSpacing(12);
-    title_ = new QLabel(this);
+    title_ = new Label(this);
     title_->setFont(Theme::font(TextStyle::headline));
     title_->setAlignment(Qt::AlignCenter);
     layout->addWidget(title_);
-    preview_ = new QLabel(sharedText(), this);
+    preview_ = new Label(sharedText(), this);
     preview_->setObjectName(QStringLiteral("sharePreview"));
     preview_->setFont(Theme::font(TextStyle::footnote));
     preview_->setWordWrap(true);

@@ -4,6 +4,7 @@
 #include "app/AppTheme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/PagedView.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
@@ -58,12 +59,12 @@ WelcomeFlowView::WelcomeFlowView(std::shared_ptr<AnalyticsService> analyticsServ
         auto* texts = new QVBoxLayout;
         texts->setSpacing(12);
         texts->setContentsMargins(0, 0, 0, 48);
-        auto* title = new QLabel(page);
+        auto* title = new Label(page);
         title->setObjectName(QStringLiteral("slideTitle"));
         title->setFont(Theme::font(TextStyle::title2, QFont::Bold));
         title->setAlignment(Qt::AlignCenter);
         title->setWordWrap(true);
-        auto* message = new QLabel(page);
+        auto* message = new Label(page);
         message->setObjectName(QStringLiteral("slideMessage"));
         message->setFont(Theme::font(TextStyle::body));
         message->setAlignment(Qt::AlignCenter);

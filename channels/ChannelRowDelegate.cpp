@@ -2,8 +2,10 @@
 
 #include "app/AppTheme.h"
 #include "core/Channel.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/ValueListModel.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 using namespace platform::ui;
@@ -19,6 +21,23 @@ QColor withAlpha(QColor color, qreal alpha)
 } // namespace
 
 ChannelRowDelegate::ChannelRowDelegate(QObject* parent) : RowDelegate(parent) {}
+
+QString ChannelRowDelegate::buttonAccessibleName(const QModelIndex& index, int id) const
+{
+    const Channel* channel = ValueListModel<Channel>::valueOf(index);
+    if (id != favoriteButton || !channel) {
+        return {};
+    }
+    return platform::localizedString(favoriteAccessibilityKey(channel->isFavourite), QStringLiteral("Channels"), locale());
+}
+
+std::optional<int> ChannelRowDelegate::buttonForKey(const QModelIndex&, const QKeyEvent& event) const
+{
+    if (event.key() == Qt::Key_D && event.modifiers() == Qt::ControlModifier) {
+        return favoriteButton;
+    }
+    return std::nullopt;
+}
 
 QString ChannelRowDelegate::favoriteSymbol(bool isFavourite)
 {

@@ -27,6 +27,10 @@ public:
 
     explicit ChannelRowDelegate(QObject* parent = nullptr);
 
+    /// The heart is named by the favourite state; Ctrl+D presses it on the current row.
+    QString buttonAccessibleName(const QModelIndex& index, int id) const override;
+    std::optional<int> buttonForKey(const QModelIndex& index, const QKeyEvent& event) const override;
+
     /// The heart's symbol and its accessibility label key (table "Channels").
     static QString favoriteSymbol(bool isFavourite);
     static QString favoriteAccessibilityKey(bool isFavourite);

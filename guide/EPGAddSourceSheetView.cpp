@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CentredLabel.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Shapes.h"
@@ -41,10 +42,10 @@ public:
         layout->addWidget(image);
         auto* titles = new QVBoxLayout;
         titles->setSpacing(2);
-        title_ = new QLabel;
+        title_ = new Label;
         title_->setFont(Theme::font(TextStyle::body, QFont::DemiBold));
         setForeground(title_, Theme::primaryText());
-        subtitle_ = new QLabel;
+        subtitle_ = new Label;
         subtitle_->setFont(Theme::font(TextStyle::caption));
         subtitle_->setWordWrap(true);
         setForeground(subtitle_, Theme::secondaryText());
@@ -91,7 +92,7 @@ EPGAddSourceSheetView::EPGAddSourceSheetView(EPGView* view, QWidget* parent)
 {
     setObjectName(QStringLiteral("epgAddSheet"));
     QVBoxLayout* layout = PlaylistSheetLook::makeColumn(this, 16, {0, 14, 0, 14});
-    title_ = new QLabel;
+    title_ = new Label;
     title_->setObjectName(QStringLiteral("epgAddTitle"));
     title_->setFont(Theme::font(TextStyle::title3, QFont::DemiBold));
     title_->setAlignment(Qt::AlignCenter);

@@ -57,6 +57,16 @@ class DetailRowDelegate : public RowDelegate {
 public:
     explicit DetailRowDelegate(LocalizedTexts* texts) : texts_(texts) {}
 
+    // The bell's menu opens from the context-menu keys too.
+    QString buttonAccessibleName(const QModelIndex&, int id) const override
+    {
+        return id == bellButton ? texts_->text(QStringLiteral("epg.reminder.set"), table) : QString();
+    }
+    std::optional<int> buttonForKey(const QModelIndex&, const QKeyEvent& event) const override
+    {
+        return isMenuKey(event) ? std::optional<int>(bellButton) : std::nullopt;
+    }
+
 protected:
     TextLook headerLook(ListStyle) const override
     {

@@ -35,6 +35,16 @@ int EPGSourceRowDelegate::contentHeight(const QModelIndex&, ListStyle, int) cons
     return minimumRowHeight;
 }
 
+QString EPGSourceRowDelegate::buttonAccessibleName(const QModelIndex&, int id) const
+{
+    return id == menuButton ? texts_->text(QStringLiteral("common.more_actions")) : QString();
+}
+
+std::optional<int> EPGSourceRowDelegate::buttonForKey(const QModelIndex&, const QKeyEvent& event) const
+{
+    return isMenuKey(event) ? std::optional<int>(menuButton) : std::nullopt;
+}
+
 QList<RowButton> EPGSourceRowDelegate::buttons(const RowContext& context, const QModelIndex&) const
 {
     return {RowButton{menuButton, menuRect(context.content)}};

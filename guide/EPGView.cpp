@@ -12,6 +12,7 @@
 #include "platform/foundation/Redaction.h"
 #include "platform/foundation/TextTrimming.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ApplicationActivity.h"
 #include "platform/ui/CentredLabel.h"
 #include "platform/ui/ConfirmationDialog.h"
 #include "platform/ui/DeferredSync.h"
@@ -235,6 +236,9 @@ void EPGView::build()
     p.errorAlert = new Alert(this);
     p.errorAlert->setObjectName(QStringLiteral("epgErrorAlert"));
     connect(p.errorAlert, &Presentation::dismissed, this, [this] { viewModel_->setErrorText(QString()); });
+    // A refresh refuses only the sheet's own dismissal: closing the window stops it.
+    connect(new ApplicationActivity(this), &ApplicationActivity::windowClosing, this,
+            [this] { viewModel_->cancelRefresh(); });
     p.renameAlert = new Alert(this);
     p.renameAlert->setObjectName(QStringLiteral("epgRenameAlert"));
     connect(p.renameAlert, &Alert::textFieldTextChanged, this, [this](const QString& typed) { renameText = typed; });
@@ -321,7 +325,8 @@ void EPGView::syncPresentations()
     }
     p.actionsDialog->setPresented(isEPGActionsPresented && actionSource.has_value());
 
-    if (!viewModel_->errorText().isEmpty() && !p.errorAlert->isPresented()) {
+    // A later error replaces the one on screen: OK clears only what was seen.
+    if (!viewModel_->errorText().isEmpty()) {
         p.errorAlert->setTitle(commonText("common.error"));
         p.errorAlert->setMessage(viewModel_->errorText());
         p.errorAlert->setButtons({{commonText("common.ok"), ButtonRole::none, {}}});
@@ -359,7 +364,8 @@ void EPGView::syncPresentations()
     p.shareSheet->setItem(sharePayload ? std::optional<QVariant>(sharePayload->id) : std::nullopt);
 
     // Last, so that it comes above a sheet presented in the same turn, and above the add sheet.
-    p.errorAlert->setPresented(!viewModel_->errorText().isEmpty());
+    const QString& errorText = viewModel_->errorText();
+    p.errorAlert->setItem(errorText.isEmpty() ? std::nullopt : std::optional<QVariant>(errorText));
 }
 
 // ---- Actions

@@ -265,6 +265,7 @@ QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
     QPointer<EPGViewModel> self(this);
     auto service = teleprogramService_;
     auto repository = repository_;
+    const platform::CancellationToken cancellation = refreshCancellation_.renew();
     const qint64 total = snapshot.size();
     qint64 channels = 0;
     qint64 failures = 0;
@@ -272,14 +273,23 @@ QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
         const TeleProgramSource& source = snapshot[i];
         std::optional<QString> failure;
         qint64 count = 0;
+        bool cancelled = false;
         try {
             // Downloaded and parsed before anything is replaced: a failure keeps the cached guide.
-            const TvProgram program = co_await service->reloadProgram(source.link);
+            const TvProgram program = co_await service->reloadProgram(source.link, cancellation);
             count = program.channels.size();
             // Only the count: a rename made while this runs stays.
             co_await repository->updateSourceCount(source.id, count);
+        } catch (const platform::CancelledError&) {
+            cancelled = true;
         } catch (const std::exception& error) {
             failure = describe(error);
+        }
+        if (cancelled) {
+            if (!self) {
+                co_return;
+            }
+            break;
         }
         if (failure) {
             ++failures;
@@ -300,6 +310,11 @@ QCoro::Task<void> EPGViewModel::refresh(QList<TeleProgramSource> snapshot)
     }
     isRefreshing_ = false;
     setEpgRefreshSheetState(EPGRefreshSheetState::done(EPGRefreshSummary{channels, failures}));
+}
+
+void EPGViewModel::cancelRefresh()
+{
+    refreshCancellation_.cancel();
 }
 
 void EPGViewModel::dismissRefreshSheet()

@@ -10,6 +10,7 @@
 #include "core/RefreshStates.h"
 #include "core/TeleProgramSource.h"
 #include "core/TvProgram.h"
+#include "platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -71,6 +72,9 @@ public:
     /// Starts downloading every listed source again, one after another, and returns at once. The
     /// cached copy of a guide is replaced only by a good download; a failed one keeps it.
     void refreshAllSources();
+    /// Stops a running refresh after the sources already done (the window is closing): the source
+    /// being downloaded keeps its cached guide.
+    void cancelRefresh();
     void dismissRefreshSheet();
     /// The stored playlist channel that carries `guideChannel`, or none. The channels are keyed off
     /// the main thread once and kept until "playlistContentsDidChange".
@@ -118,6 +122,7 @@ private:
     QLocale locale_;
     bool isAdding_ = false;
     bool isRefreshing_ = false;
+    platform::CancellationSource refreshCancellation_;
     std::shared_ptr<const GuideChannelIndex> channelIndex_;
     quint64 channelsGeneration_ = 0; // raised by every change of the playlists' contents
 };

@@ -41,6 +41,16 @@ int PlaylistRowDelegate::contentHeight(const QModelIndex&, ListStyle, int) const
     return minimumRowHeight;
 }
 
+QString PlaylistRowDelegate::buttonAccessibleName(const QModelIndex&, int id) const
+{
+    return id == menuButton ? texts_->text(QStringLiteral("common.more_actions")) : QString();
+}
+
+std::optional<int> PlaylistRowDelegate::buttonForKey(const QModelIndex&, const QKeyEvent& event) const
+{
+    return isMenuKey(event) ? std::optional<int>(menuButton) : std::nullopt;
+}
+
 QList<RowButton> PlaylistRowDelegate::buttons(const RowContext& context, const QModelIndex&) const
 {
     return {RowButton{menuButton, menuRect(context.content)}};

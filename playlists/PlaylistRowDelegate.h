@@ -16,6 +16,10 @@ public:
     /// `texts` gives the badge's format in the list's locale.
     PlaylistRowDelegate(platform::ui::LocalizedTexts* texts, QObject* parent = nullptr);
 
+    /// The menu button is "More actions"; the context-menu keys press it on the current row.
+    QString buttonAccessibleName(const QModelIndex& index, int id) const override;
+    std::optional<int> buttonForKey(const QModelIndex& index, const QKeyEvent& event) const override;
+
 protected:
     int contentHeight(const QModelIndex& index, platform::ui::ListStyle style, int width) const override;
     void paintContent(QPainter& painter, const platform::ui::RowContext& context, const QModelIndex& index) const override;

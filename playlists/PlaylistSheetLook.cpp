@@ -2,6 +2,7 @@
 
 #include "app/AppTheme.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Theme.h"
 
 #include <QHBoxLayout>
@@ -33,13 +34,13 @@ QWidget* makeHeader(const QString& name, QLabel** title, QLabel** subtitle)
     auto* layout = new QVBoxLayout(header);
     layout->setContentsMargins(16, 6, 16, 0);
     layout->setSpacing(6);
-    *title = new QLabel;
+    *title = new Label;
     (*title)->setObjectName(name + QStringLiteral(".title"));
     (*title)->setFont(Theme::font(TextStyle::title3, QFont::DemiBold));
     (*title)->setAlignment(Qt::AlignCenter);
     (*title)->setWordWrap(true);
     setForeground(*title, Theme::primaryText());
-    *subtitle = new QLabel;
+    *subtitle = new Label;
     (*subtitle)->setObjectName(name + QStringLiteral(".subtitle"));
     (*subtitle)->setFont(Theme::font(TextStyle::footnote));
     (*subtitle)->setAlignment(Qt::AlignCenter);

@@ -3,6 +3,7 @@
 #include "platform/foundation/TextTrimming.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
@@ -146,7 +147,7 @@ DirectWatchSheet::DirectWatchSheet(PlaylistView* view) : PlaylistSheetContent(vi
 {
     setObjectName(QStringLiteral("directWatchSheet"));
     QVBoxLayout* layout = makeColumn(this, 12, {16, 16, 16, 16});
-    title_ = new QLabel;
+    title_ = new Label;
     title_->setObjectName(QStringLiteral("directWatch.title"));
     title_->setFont(Theme::font(TextStyle::headline));
     title_->setAlignment(Qt::AlignCenter);

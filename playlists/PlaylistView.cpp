@@ -10,6 +10,7 @@
 #include "platform/foundation/Redaction.h"
 #include "platform/foundation/TextTrimming.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ApplicationActivity.h"
 #include "platform/ui/ConfirmationDialog.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
@@ -204,6 +205,9 @@ void PlaylistView::build()
     p.errorAlert = new Alert(this);
     p.errorAlert->setObjectName(QStringLiteral("errorAlert"));
     connect(p.errorAlert, &Presentation::dismissed, this, [this] { viewModel_->setErrorText(QString()); });
+    // A refresh refuses only the sheet's own dismissal: closing the window stops it.
+    connect(new ApplicationActivity(this), &ApplicationActivity::windowClosing, this,
+            [this] { viewModel_->cancelPlaylistRefresh(); });
     p.renameAlert = new Alert(this);
     p.renameAlert->setObjectName(QStringLiteral("renameAlert"));
     connect(p.renameAlert, &Alert::textFieldTextChanged, this, [this](const QString& typed) { renameText = typed; });
@@ -251,7 +255,8 @@ void PlaylistView::build()
 
     p.importer = new FileImporter(this);
     p.importer->setAllowedContentTypes({FileImporter::plainText(QStringLiteral("Text")),
-                                        FileImporter::ContentType{QStringLiteral("M3U"), {QStringLiteral("m3u")}}});
+                                        FileImporter::ContentType{QStringLiteral("M3U"),
+                                                                  {QStringLiteral("m3u"), QStringLiteral("m3u8")}}});
     connect(p.importer, &FileImporter::picked, this, [this](const QList<QUrl>& urls) {
         if (!urls.isEmpty() && urls.first().isLocalFile()) {
             importFile(urls.first().toLocalFile());
@@ -336,7 +341,8 @@ void PlaylistView::syncPresentations()
     p.actionsDialog->setPresented(isPlaylistActionsPresented && actionPlaylist.has_value());
 
     // The error alert goes over whatever sheet is open: presented after it, it is on top.
-    if (!viewModel_->errorText().isEmpty() && !p.errorAlert->isPresented()) {
+    // A later error replaces the one on screen: OK clears only what was seen.
+    if (!viewModel_->errorText().isEmpty()) {
         p.errorAlert->setTitle(texts_->text(QStringLiteral("common.error")));
         p.errorAlert->setMessage(viewModel_->errorText());
         p.errorAlert->setButtons({{texts_->text(QStringLiteral("common.ok")), ButtonRole::none, {}}});
@@ -380,11 +386,13 @@ void PlaylistView::syncPresentations()
     syncSheet(p.directSheet, isDirectWatchPresented);
     syncSheet(p.fileSheet, isAddFromFileSheetPresented);
     p.shareSheet->setItem(sharePayload ? std::optional<QVariant>(sharePayload->id) : std::nullopt);
+    p.importer->setAllFilesName(text("playlist.file.all_files"));
     p.importer->setPresented(isFileImporterPresented);
     p.player->setChannel(playerChannel, playerChannels);
 
     // Last, so that it comes above a sheet presented in the same turn.
-    p.errorAlert->setPresented(!viewModel_->errorText().isEmpty());
+    const QString& errorText = viewModel_->errorText();
+    p.errorAlert->setItem(errorText.isEmpty() ? std::nullopt : std::optional<QVariant>(errorText));
 }
 
 // ---- Opening and the row actions

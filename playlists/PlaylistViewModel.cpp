@@ -111,7 +111,7 @@ QString PlaylistViewModel::errorDescription(const std::exception_ptr& error)
     } catch (...) {
         description = QStringLiteral("Unknown error");
     }
-    return platform::redactedUrl(description);
+    return platform::truncated(platform::redactedUrl(description), maximumServerMessageLength);
 }
 
 QCoro::Task<void> PlaylistViewModel::load()
@@ -288,9 +288,10 @@ QCoro::Task<QList<ChannelGroup>> PlaylistViewModel::groups(qint64 playlistId)
 namespace {
 
 // Refreshes the snapshot's playlists one at a time. The run goes on when the view model goes
-// away meanwhile (the data is refreshed all the same); only its state writes stop.
+// away meanwhile (the data is refreshed all the same); only its state writes stop. A cancel ends
+// it after the playlists already done.
 QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlaylistUseCase useCase,
-                                     QList<Playlist> snapshot)
+                                     QList<Playlist> snapshot, std::shared_ptr<platform::CancellationSource> cancellation)
 {
     const qint64 total = snapshot.size();
     qint64 newChannels = 0;
@@ -303,12 +304,15 @@ QCoro::Task<void> runPlaylistRefresh(QPointer<PlaylistViewModel> self, AddPlayli
             playlist.sourceKind != PlaylistSourceKind::xtream && platform::trimmedView(playlist.link).isEmpty();
         try {
             const PlaylistRefreshResult result =
-                hasNoLink ? PlaylistRefreshResult{0, true} : co_await useCase.refreshPlaylist(std::move(playlist));
+                hasNoLink ? PlaylistRefreshResult{0, true}
+                          : co_await useCase.refreshPlaylist(std::move(playlist), cancellation->token());
             if (result.skipped) {
                 ++skipped;
             } else {
                 newChannels += result.newChannels;
             }
+        } catch (const platform::CancelledError&) {
+            break;
         } catch (...) {
             ++failed; // counted in the summary; the run goes on with the next playlist
         }
@@ -338,5 +342,14 @@ void PlaylistViewModel::startPlaylistRefresh()
     }
     setPlaylistRefreshSheetState(PlaylistRefreshSheetState::working(0, snapshot.size(), 0));
     platform::keychain::retryAfterOutage(); // one wait for a locked keyring per refresh, not per run
-    runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot));
+    playlistRefreshCancellation_ = std::make_shared<platform::CancellationSource>();
+    runPlaylistRefresh(QPointer<PlaylistViewModel>(this), addPlaylistUseCase, std::move(snapshot),
+                       playlistRefreshCancellation_);
+}
+
+void PlaylistViewModel::cancelPlaylistRefresh()
+{
+    if (playlistRefreshCancellation_) {
+        playlistRefreshCancellation_->cancel();
+    }
 }

@@ -18,6 +18,7 @@
 #include "core/RefreshStates.h"
 #include "net/AddPlaylistUseCase.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/async/Cancellation.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -77,7 +78,12 @@ public:
     /// Empties errorText and, with at least one playlist, starts refreshing every playlist of the
     /// current list one after another; returns at once. The sheet state follows the run.
     void startPlaylistRefresh();
+    /// Stops a running refresh-all after the playlists already done (the window is closing): the
+    /// playlist being refreshed keeps what it had, and the sheet shows what was done.
+    void cancelPlaylistRefresh();
 
+    /// The most of a server's own words an error shows: more would push the alert's buttons away.
+    static constexpr qsizetype maximumServerMessageLength = 300;
     /// The localized message for a failed Xtream Codes add, in the process's current locale.
     /// Reads no state; never fails.
     static QString xtreamErrorMessage(const std::exception_ptr& error);
@@ -113,6 +119,8 @@ private:
     QList<Playlist> playlists_;
     QString errorText_;
     PlaylistRefreshSheetState playlistRefreshSheetState_;
+    // Shared with the run, which goes on when this view model goes; only a cancel stops it.
+    std::shared_ptr<platform::CancellationSource> playlistRefreshCancellation_;
     std::optional<double> downloadProgress_;
     bool isProcessing_ = false;
     // Download reports carry the number of the add that asked for them; a report of an earlier or

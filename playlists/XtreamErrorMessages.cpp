@@ -112,8 +112,9 @@ QString PlaylistViewModel::xtreamDomainErrorMessage(DomainError::Kind kind, cons
         if (serverText.isEmpty()) {
             return text("playlist.xtream.error.generic");
         }
-        // The server's own words may quote the request, credentials and all.
-        return format("playlist.xtream.error.server_message_fmt", platform::redactedUrl(serverText));
+        // The server's own words may quote the request, credentials and all, and go on for pages.
+        return format("playlist.xtream.error.server_message_fmt",
+                      platform::truncated(platform::redactedUrl(serverText), maximumServerMessageLength));
     }
     case DomainError::Kind::parsing:
         if (message == u"Unexpected Xtream categories response" || message == u"Unexpected Xtream VOD streams response"

@@ -1,6 +1,6 @@
 #include "channels/xtream/XtreamListViewModel.h"
 
-#include "playlists/PlaylistViewModel.h"
+#include "platform/foundation/TextTrimming.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -73,13 +73,5 @@ QString XtreamListViewModel::failureText(const std::exception_ptr& error)
     QString text = PlaylistViewModel::errorDescription(error);
     text.replace(address, QString());
     text.replace(blanks, QStringLiteral(" "));
-    text = text.trimmed();
-    if (text.size() > maximumFailureTextLength) {
-        text.truncate(maximumFailureTextLength - 1);
-        if (text.back().isHighSurrogate()) {
-            text.chop(1);
-        }
-        text += QChar(0x2026);
-    }
-    return text;
+    return platform::truncated(text.trimmed(), maximumFailureTextLength);
 }

@@ -10,6 +10,7 @@
 #include "core/Channel.h"
 #include "net/XtreamCatalogueItems.h"
 #include "platform/async/Cancellation.h"
+#include "playlists/PlaylistViewModel.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -70,7 +71,7 @@ public:
     /// The text a catalogue list shows for a failure: no address (it may carry the password),
     /// at most 300 characters of what the server said.
     static QString failureText(const std::exception_ptr& error);
-    static constexpr qsizetype maximumFailureTextLength = 300;
+    static constexpr qsizetype maximumFailureTextLength = PlaylistViewModel::maximumServerMessageLength;
 
 signals:
     void changed();

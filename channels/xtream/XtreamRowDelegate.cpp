@@ -4,17 +4,42 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 using namespace platform::ui;
 
 namespace {
 constexpr int chevronSize = 14;
 constexpr int playSize = 22;
 constexpr int leadingSize = 22;
+
+TextLook titleLook()
+{
+    return TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), TextLook::noLineLimit};
+}
 } // namespace
 
 XtreamRowDelegate::XtreamRowDelegate(Trailing trailing, LeadingSymbol leadingSymbol, QObject* parent)
     : RowDelegate(parent), trailing_(trailing), leadingSymbol_(std::move(leadingSymbol))
 {
+}
+
+int XtreamRowDelegate::textWidth(int contentWidth) const
+{
+    const int trailingSide = trailing_ == Trailing::play ? playSize : chevronSize;
+    return std::max(1, contentWidth - trailingSide - spacing - (leadingSymbol_ ? leadingSize + spacing : 0));
+}
+
+QMargins XtreamRowDelegate::contentPadding(const QModelIndex&, ListStyle) const
+{
+    return {rowPadding, verticalPadding, rowPadding, verticalPadding};
+}
+
+int XtreamRowDelegate::contentHeight(const QModelIndex& index, ListStyle, int width) const
+{
+    const int minimum = minimumRowHeight - 2 * verticalPadding;
+    const XtreamListRow* row = ValueListModel<XtreamListRow>::valueOf(index);
+    return row ? std::max(minimum, wrappedHeight(row->title, titleLook(), textWidth(width))) : minimum;
 }
 
 int XtreamRowDelegate::separatorIndent(const QModelIndex&) const
@@ -45,5 +70,5 @@ void XtreamRowDelegate::paintContent(QPainter& painter, const RowContext& contex
         }
         text.setLeft(leading.right() + 1 + spacing);
     }
-    paintText(painter, text, row->title, TextLook{TextStyle::body, std::nullopt, Theme::primaryText(), 1});
+    paintText(painter, text, row->title, titleLook());
 }

@@ -16,6 +16,7 @@ XtreamRowList makeXtreamRowList(QWidget* screen, const QString& listName, Xtream
     list->setObjectName(listName);
     list->setModel(model);
     list->setRowDelegate(delegate);
+    list->setUniformRowHeights(false); // names wrap
     list->setPhoneStyle(ListStyle::insetGrouped);
     list->setGridOnPad(false);
     auto* faces = new FaceStack(list);

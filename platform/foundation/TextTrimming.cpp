@@ -44,4 +44,16 @@ QString trimmed(QStringView text, TrimSet set)
     return trimmedView(text, set).toString();
 }
 
+QString truncated(QString text, qsizetype maximumLength)
+{
+    if (text.size() <= maximumLength || maximumLength < 1) {
+        return text;
+    }
+    text.truncate(maximumLength - 1);
+    if (!text.isEmpty() && text.back().isHighSurrogate()) {
+        text.chop(1);
+    }
+    return text + QChar(0x2026);
+}
+
 } // namespace platform

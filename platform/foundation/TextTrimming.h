@@ -1,5 +1,5 @@
 #pragma once
-// The two trimming classes of the platform's character sets.
+// The two trimming classes of the platform's character sets, and cutting a text to a length.
 //
 // White space: the tab and every Unicode space separator (category Zs).
 // Line breaks: U+000A to U+000D, U+0085, U+2028 and U+2029.
@@ -23,5 +23,9 @@ bool isInTrimSet(QChar c, TrimSet set);
 /// `text` without the characters of `set` at its two ends.
 QString trimmed(QStringView text, TrimSet set = TrimSet::whitespacesAndNewlines);
 QStringView trimmedView(QStringView text, TrimSet set = TrimSet::whitespacesAndNewlines);
+
+/// `text` when it has at most `maximumLength` UTF-16 units; else its start and an ellipsis, together
+/// at most that long, never ending inside a surrogate pair. For outside text shown in a small place.
+QString truncated(QString text, qsizetype maximumLength);
 
 } // namespace platform

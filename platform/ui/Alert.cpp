@@ -2,54 +2,33 @@
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Hairline.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Theme.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace platform::ui {
 namespace {
 
 constexpr int alertWidth = 270;
+constexpr int windowMargin = 16; // the least room kept around the card
 
-bool isReturn(const QKeyEvent* event)
-{
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-}
-
+// The card remembers its scrolling texts: layoutPanel gives them what height the window leaves.
 class AlertCard : public QWidget {
 public:
-    AlertCard(QWidget* parent, std::function<void()> onReturn) : QWidget(parent), onReturn_(std::move(onReturn))
-    {
-        setObjectName(QStringLiteral("alert"));
-    }
+    explicit AlertCard(QWidget* parent) : QWidget(parent) { setObjectName(QStringLiteral("alert")); }
+
+    QScrollArea* texts = nullptr;
 
 protected:
-    // Return comes here from the text field and the buttons, which all leave it unhandled.
-    bool event(QEvent* event) override
-    {
-        if (event->type() == QEvent::ShortcutOverride && isReturn(static_cast<QKeyEvent*>(event))) {
-            event->accept();
-            return true;
-        }
-        return QWidget::event(event);
-    }
-
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (isReturn(event) && onReturn_) {
-            event->accept();
-            onReturn_();
-            return;
-        }
-        QWidget::keyPressEvent(event);
-    }
-
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -58,14 +37,11 @@ protected:
         path.addRoundedRect(QRectF(rect()), 14, 14);
         painter.fillPath(path, Theme::cellBackground());
     }
-
-private:
-    std::function<void()> onReturn_;
 };
 
 QLabel* centredText(const QString& text, const QFont& font, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new Label(text, parent);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
@@ -100,32 +76,45 @@ std::optional<AlertButton> Alert::defaultButton() const
 
 QWidget* Alert::makePanel(QWidget* overlay)
 {
-    auto* card = new AlertCard(overlay, [this] {
-        if (const std::optional<AlertButton> button = defaultButton()) {
-            dismissThen(button->action);
-        }
-    });
+    auto* card = new AlertCard(overlay);
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(0, 19, 0, 0);
     layout->setSpacing(0);
 
+    // A long message scrolls inside the card; the field and the buttons stay below it.
+    card->texts = new QScrollArea(card);
+    card->texts->setObjectName(QStringLiteral("alertTexts"));
+    card->texts->setFrameShape(QFrame::NoFrame);
+    card->texts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    card->texts->setWidgetResizable(true);
+    card->texts->setFocusPolicy(Qt::NoFocus);
+    card->texts->viewport()->setAutoFillBackground(false);
+    auto* scrolled = new QWidget;
+    scrolled->setAutoFillBackground(false);
+    auto* textColumn = new QVBoxLayout(scrolled);
+    textColumn->setContentsMargins(16, 0, 16, 0);
+    textColumn->setSpacing(4);
+    if (!title_.isEmpty()) {
+        auto* title = centredText(title_, Theme::font(TextStyle::headline), scrolled);
+        title->setObjectName(QStringLiteral("alertTitle"));
+        textColumn->addWidget(title);
+    }
+    if (!message_.isEmpty()) {
+        auto* message = centredText(message_, Theme::font(TextStyle::footnote), scrolled);
+        message->setObjectName(QStringLiteral("alertMessage"));
+        textColumn->addWidget(message);
+    }
+    card->texts->setWidget(scrolled);
+    layout->addWidget(card->texts);
+
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(16, 0, 16, 19);
     texts->setSpacing(4);
-    if (!title_.isEmpty()) {
-        auto* title = centredText(title_, Theme::font(TextStyle::headline), card);
-        title->setObjectName(QStringLiteral("alertTitle"));
-        texts->addWidget(title);
-    }
-    if (!message_.isEmpty()) {
-        auto* message = centredText(message_, Theme::font(TextStyle::footnote), card);
-        message->setObjectName(QStringLiteral("alertMessage"));
-        texts->addWidget(message);
-    }
     if (textField_) {
         auto* field = new QLineEdit(textField_->text, card);
         field->setObjectName(QStringLiteral("alertTextField"));
         field->setPlaceholderText(textField_->placeholder);
+        field->setAccessibleName(textField_->placeholder);
         field->setFont(Theme::font(TextStyle::footnote));
         field->setMinimumHeight(30);
         field->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: 7px; padding: 0 7px;"
@@ -180,10 +169,19 @@ QWidget* Alert::makePanel(QWidget* overlay)
 
 void Alert::layoutPanel(QWidget* panel, const QRect& area)
 {
-    const int height = panel->layout()->heightForWidth(alertWidth) > 0 ? panel->layout()->heightForWidth(alertWidth)
-                                                                       : panel->sizeHint().height();
-    panel->setGeometry(area.x() + (area.width() - alertWidth) / 2, area.y() + (area.height() - height) / 2, alertWidth,
-                       height);
+    auto* card = static_cast<AlertCard*>(panel);
+    const auto heightOf = [](QWidget* widget, int width) {
+        const int height = widget->heightForWidth(width);
+        return height > 0 ? height : widget->sizeHint().height();
+    };
+    // The texts take what they need, or what the window leaves once the field and buttons are placed.
+    const int width = std::min(alertWidth, std::max(0, area.width() - 2 * windowMargin));
+    const int textsHeight = heightOf(card->texts->widget(), width);
+    card->texts->setFixedHeight(textsHeight);
+    const int rest = heightOf(card, width) - textsHeight;
+    const int height = std::min(rest + textsHeight, std::max(rest, area.height() - 2 * windowMargin));
+    card->texts->setFixedHeight(height - rest);
+    panel->setGeometry(area.x() + (area.width() - width) / 2, area.y() + (area.height() - height) / 2, width, height);
 }
 
 void Alert::didPresent(QWidget*)
@@ -198,9 +196,19 @@ void Alert::interactiveDismiss()
     if (isInteractiveDismissDisabled()) {
         return;
     }
-    if (const std::optional<AlertButton> cancel = firstButton(effectiveButtons(), ButtonRole::cancel)) {
-        dismissThen(cancel->action);
+    // Without a cancel button Esc still closes, choosing nothing.
+    const std::optional<AlertButton> cancel = firstButton(effectiveButtons(), ButtonRole::cancel);
+    dismissThen(cancel ? cancel->action : std::function<void()>());
+}
+
+bool Alert::returnPressed()
+{
+    const std::optional<AlertButton> button = defaultButton();
+    if (!button) {
+        return false;
     }
+    dismissThen(button->action);
+    return true;
 }
 
 } // namespace platform::ui

@@ -1,8 +1,9 @@
 #pragma once
 // A centred alert: title, message, an optional text field and buttons with roles. Any button
-// dismisses the alert first and then runs its action; Esc counts as the cancel button, Return (also
-// from the text field) as the default button: the first button of no role, else the cancel button;
-// a destructive button is never the default, and the default's title is bold. An alert may be presented above an open sheet (it goes
+// dismisses the alert first and then runs its action; Esc counts as the cancel button (with none it
+// closes the alert and runs nothing), Return (also from the text field) as the default button: the
+// first button of no role, else the cancel button; a destructive button is never the default, and the
+// default's title is bold. A message too long for the window scrolls; the buttons stay in view. An alert may be presented above an open sheet (it goes
 // on top of the window's presentation stack). Clicks beside the card do nothing.
 // See Presentation for the presentation rules.
 //
@@ -48,6 +49,7 @@ protected:
     void layoutPanel(QWidget* panel, const QRect& area) override;
     bool dismissesOnOutsideClick() const override { return false; }
     void interactiveDismiss() override;
+    bool returnPressed() override;
     void didPresent(QWidget* panel) override;
 
 private:

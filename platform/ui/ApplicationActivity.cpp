@@ -29,6 +29,10 @@ void ApplicationActivity::watchWindow()
 
 bool ApplicationActivity::eventFilter(QObject* watched, QEvent* event)
 {
+    // The widget may have been placed into its window through a parent: its showing tells.
+    if (watched == widget_ && watched != window_ && event->type() == QEvent::Show) {
+        watchWindow();
+    }
     switch (event->type()) {
     case QEvent::ParentChange:
         if (watched == widget_) {
@@ -52,6 +56,11 @@ bool ApplicationActivity::eventFilter(QObject* watched, QEvent* event)
             } else {
                 update();
             }
+        }
+        break;
+    case QEvent::Close:
+        if (watched == window_) {
+            emit windowClosing();
         }
         break;
     default:

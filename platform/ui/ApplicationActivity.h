@@ -25,6 +25,8 @@ public:
 
 signals:
     void activeChanged(bool active);
+    /// The window is being closed: the application ends, so work under way should stop.
+    void windowClosing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

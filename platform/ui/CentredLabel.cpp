@@ -1,5 +1,6 @@
 #include "platform/ui/CentredLabel.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/Theme.h"
 
 #include <QLabel>
@@ -8,7 +9,7 @@ namespace platform::ui {
 
 QLabel* makeCentredLabel(const QFont& font, const QColor& color, const QString& objectName)
 {
-    auto* label = new QLabel;
+    auto* label = new Label;
     label->setObjectName(objectName);
     label->setFont(font);
     label->setAlignment(Qt::AlignCenter);

@@ -4,6 +4,7 @@
 #include "platform/ui/Device.h"
 #include "platform/ui/FocusScope.h"
 #include "platform/ui/Hairline.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/Theme.h"
 
@@ -143,7 +144,7 @@ QWidget* ConfirmationDialog::makePanel(QWidget* overlay)
     QWidget* card = addCard();
     bool first = true;
     if (!title_.isEmpty()) {
-        auto* title = new QLabel(title_, card);
+        auto* title = new Label(title_, card);
         title->setObjectName(QStringLiteral("confirmationDialogTitle"));
         title->setFont(Theme::font(TextStyle::footnote, QFont::DemiBold));
         title->setAlignment(Qt::AlignCenter);

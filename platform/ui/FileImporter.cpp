@@ -76,6 +76,9 @@ QStringList FileImporter::nameFilters() const
     for (const ContentType& type : types_) {
         filters.append(QStringLiteral("%1 (%2)").arg(type.name, patterns(type.extensions)));
     }
+    if (!allFilesName_.isEmpty()) {
+        filters.append(allFilesName_ + QStringLiteral(" (*)"));
+    }
     return filters;
 }
 

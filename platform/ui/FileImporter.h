@@ -36,6 +36,8 @@ public:
     /// The kinds offered, in order: the dialog lists first one filter of all of them together (chosen when
     /// it opens), then each kind alone. A kind given twice is offered once. Applies from the next opening.
     void setAllowedContentTypes(const QList<ContentType>& types);
+    /// When not empty, a last filter of that name lists every file. Applies from the next opening.
+    void setAllFilesName(const QString& name) { allFilesName_ = name; }
     /// Off (the default): exactly one file is picked.
     void setAllowsMultipleSelection(bool allows);
     /// Off by default; tests drive Qt's own dialog instead of the desktop's.
@@ -47,7 +49,7 @@ public:
     void setPresented(bool presented);
     /// The open dialog; null while none is open.
     QFileDialog* dialog() const { return dialog_; }
-    /// The filters the dialog lists for the allowed kinds.
+    /// The filters the dialog lists for the allowed kinds, then the one of every file.
     QStringList nameFilters() const;
 
 signals:
@@ -59,6 +61,7 @@ signals:
 private:
     QWidget* presenter_;
     QList<ContentType> types_;
+    QString allFilesName_;
     bool multiple_ = false;
     bool native_ = true;
     QString lastFolder_;

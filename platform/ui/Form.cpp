@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/FocusRing.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
@@ -81,7 +82,7 @@ void paintPressed(QAbstractButton* button)
 } // namespace
 
 SymbolLabel::SymbolLabel(const QString& title, const QString& symbol, QWidget* parent)
-    : QWidget(parent), symbol_(new SymbolImage(symbol, symbolSize, this)), title_(new QLabel(title, this))
+    : QWidget(parent), symbol_(new SymbolImage(symbol, symbolSize, this)), title_(new Label(title, this))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     title_->setFont(Theme::font(TextStyle::body));
@@ -96,6 +97,15 @@ SymbolLabel::SymbolLabel(const QString& title, const QString& symbol, QWidget* p
 void SymbolLabel::setTitle(const QString& title)
 {
     title_->setText(title);
+    if (named_ != nullptr) {
+        named_->setAccessibleName(title);
+    }
+}
+
+void SymbolLabel::setNames(QWidget* control)
+{
+    named_ = control;
+    control->setAccessibleName(title());
 }
 
 QString SymbolLabel::title() const
@@ -114,7 +124,7 @@ void SymbolLabel::setTitleColor(const QColor& color)
 }
 
 FormSection::FormSection(QWidget* parent)
-    : QWidget(parent), header_(new QLabel(this)), footer_(new QLabel(this)), card_(new Card(this))
+    : QWidget(parent), header_(new Label(this)), footer_(new Label(this)), card_(new Card(this))
 {
     footer_->setObjectName(QStringLiteral("sectionFooter"));
     footer_->setFont(Theme::font(TextStyle::footnote));
@@ -237,6 +247,7 @@ ToggleRow::ToggleRow(const QString& title, const QString& symbol, QWidget* paren
     auto* layout = rowLayout(this);
     layout->addWidget(label_, 1);
     layout->addWidget(toggle_);
+    label_->setNames(toggle_);
     connect(toggle_, &QAbstractButton::clicked, this, &ToggleRow::toggled);
 }
 
@@ -256,6 +267,7 @@ ButtonRow::ButtonRow(const QString& title, const QString& symbol, QWidget* paren
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label_->setNames(this);
     auto* layout = rowLayout(this);
     layout->addWidget(label_, 1);
 }
@@ -273,13 +285,14 @@ void ButtonRow::paintEvent(QPaintEvent*)
 Picker::Picker(const QString& title, const QString& symbol, QWidget* parent)
     : QAbstractButton(parent),
       label_(new SymbolLabel(title, symbol, this)),
-      valueLabel_(new QLabel(this)),
+      valueLabel_(new Label(this)),
       chevron_(new SymbolImage(QStringLiteral("chevron.up.chevron.down"), 16, this)),
       tint_(Theme::accent())
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    label_->setNames(this);
     valueLabel_->setObjectName(QStringLiteral("pickerValue"));
     valueLabel_->setFont(Theme::font(TextStyle::body));
     valueLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -402,7 +415,7 @@ void FormTextField::paintEvent(QPaintEvent* event)
 }
 
 CaptionedField::CaptionedField(const QString& caption, FormTextField* field, QWidget* parent)
-    : QWidget(parent), caption_(new QLabel(this)), field_(field)
+    : QWidget(parent), caption_(new Label(this)), field_(field)
 {
     caption_->setObjectName(QStringLiteral("fieldCaption"));
     caption_->setFont(Theme::font(TextStyle::caption));

@@ -32,10 +32,13 @@ public:
     QString title() const;
     void setSymbolColor(const QColor& color);
     void setTitleColor(const QColor& color);
+    /// The control this label names: its accessible name follows the title from now on.
+    void setNames(QWidget* control);
 
 private:
     SymbolImage* symbol_;
     QLabel* title_;
+    QWidget* named_ = nullptr;
 };
 
 class FormSection : public QWidget {

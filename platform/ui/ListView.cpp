@@ -6,6 +6,7 @@
 #include "platform/ui/ValueListModel.h"
 
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -75,7 +76,17 @@ void ListView::setModel(QAbstractItemModel* model)
         connect(listModel_, &QAbstractItemModel::modelAboutToBeReset, this, &ListView::modelAboutToReset);
         connect(listModel_, &QAbstractItemModel::modelReset, this, &ListView::modelWasReset);
     }
+    describeRows();
     applyStyle();
+}
+
+void ListView::describeRows()
+{
+    if (listModel_) {
+        listModel_->setAccessibleDescriber([delegate = QPointer<RowDelegate>(delegate_)](const QModelIndex& index) {
+            return delegate ? delegate->accessibleDescription(index) : QString();
+        });
+    }
 }
 
 void ListView::setRowDelegate(RowDelegate* delegate)
@@ -90,6 +101,7 @@ void ListView::setRowDelegate(RowDelegate* delegate)
         connect(delegate, &RowDelegate::buttonClicked, this, &ListView::rowButtonClicked);
     }
     setItemDelegate(delegate);
+    describeRows();
 }
 
 void ListView::setPhoneStyle(ListStyle style)
@@ -344,6 +356,14 @@ void ListView::keyPressEvent(QKeyEvent* event)
         event->accept();
         emit rowActivated(currentIndex().row());
         return;
+    }
+    if (delegate_ && listModel_ && currentIndex().isValid() && listModel_->rowKind(currentIndex().row()) == RowKind::value) {
+        const std::optional<int> button = delegate_->buttonForKey(currentIndex(), *event);
+        if (button && delegate_->buttonIds(currentIndex()).contains(*button)) {
+            event->accept();
+            emit rowButtonClicked(currentIndex().row(), *button);
+            return;
+        }
     }
     QListView::keyPressEvent(event);
     viewport()->update();

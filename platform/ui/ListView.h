@@ -5,7 +5,8 @@
 // Threading: main thread only.
 //
 // Signals: rowActivated() for a click on a value row outside its buttons, and for Return, Enter or
-// Space on the current row; rowButtonClicked() for a click on one of a row's buttons; header rows
+// Space on the current row; rowButtonClicked() for a click on one of a row's buttons, and for the key
+// the delegate gives that button (RowDelegate::buttonForKey) on the current row; header rows
 // emit nothing. listStyleChanged() follows every change of listStyle(), also one that the idiom's
 // change causes.
 //
@@ -125,6 +126,7 @@ private:
     void applyStyle();
     void applyPalette();
     void applyUniformity();
+    void describeRows();
     void setHoveredButton(int row, std::optional<int> button);
     void modelAboutToReset();
     void modelWasReset();

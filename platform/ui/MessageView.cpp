@@ -1,5 +1,6 @@
 #include "platform/ui/MessageView.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/SymbolImage.h"
 
 #include <QLabel>
@@ -14,13 +15,12 @@ constexpr int sidePadding = 16;
 MessageView::MessageView(QWidget* parent)
     : QWidget(parent),
       symbol_(new SymbolImage(QString(), Theme::pixelSize(TextStyle::largeTitle))),
-      text_(new QLabel)
+      text_(new Label)
 {
     symbol_->setObjectName(QStringLiteral("messageSymbol"));
     symbol_->setColor(Theme::secondaryText());
     symbol_->hide();
     text_->setObjectName(QStringLiteral("messageText"));
-    text_->setTextFormat(Qt::PlainText);
     text_->setWordWrap(true);
     text_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     text_->setTextInteractionFlags(Qt::TextSelectableByMouse);

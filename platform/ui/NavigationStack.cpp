@@ -3,8 +3,11 @@
 #include "platform/ui/BarBackground.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ListView.h"
 #include "platform/ui/SearchField.h"
 #include "platform/ui/Theme.h"
+#include "platform/ui/ValueListModel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -37,7 +40,7 @@ NavigationStack::NavigationStack(QWidget* root, QWidget* parent)
     : QWidget(parent), pages_(new QStackedWidget(this)), tint_(Theme::accent())
 {
     auto* bar = new TitleBar(this);
-    titleLabel_ = new QLabel(bar);
+    titleLabel_ = new Label(bar);
     titleLabel_->setObjectName(QStringLiteral("navigationTitle"));
     titleLabel_->setFont(Theme::font(TextStyle::headline));
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -141,6 +144,15 @@ QWidget* NavigationStack::rootPage() const
 void NavigationStack::setTitle(QWidget* page, const QString& title)
 {
     bars_[page].title = title;
+    // A page's lists go by its title for a screen reader, unless the page named them itself.
+    if (page != nullptr) {
+        for (ListView* list : page->findChildren<ListView*>()) {
+            if (list->accessibleName().isEmpty() || list->property("namedByPageTitle").toBool()) {
+                list->setAccessibleName(title);
+                list->setProperty("namedByPageTitle", true);
+            }
+        }
+    }
     updateBar();
 }
 

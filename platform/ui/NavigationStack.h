@@ -43,7 +43,8 @@ public:
     QWidget* topPage() const;
     QWidget* rootPage() const;
 
-    /// Bar contents of one page of this stack; shown while the page is on top.
+    /// Bar contents of one page of this stack; shown while the page is on top. The title also names
+    /// the page's lists for a screen reader, unless a list was given a name of its own.
     void setTitle(QWidget* page, const QString& title);
     QString title(QWidget* page) const;
     /// The stack takes the items; earlier items of the page are deleted.

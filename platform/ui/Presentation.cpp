@@ -10,6 +10,14 @@
 #include <QPainter>
 
 namespace platform::ui {
+namespace {
+
+bool isReturn(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+} // namespace
 
 // Covers the whole window: dims it, forwards Esc and outside clicks, keeps the panel in place.
 class PresentationOverlay : public QWidget {
@@ -58,10 +66,13 @@ protected:
 
     bool event(QEvent* event) override
     {
-        // Esc belongs to the topmost presentation, before any window shortcut underneath.
-        if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            event->accept();
-            return true;
+        // Esc and Return belong to the topmost presentation, before any window shortcut underneath.
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Escape || isReturn(key)) {
+                event->accept();
+                return true;
+            }
         }
         return QWidget::event(event);
     }
@@ -87,6 +98,10 @@ protected:
     {
         if (event->key() == Qt::Key_Escape && presentation_) {
             presentation_->interactiveDismiss();
+            event->accept();
+            return;
+        }
+        if (isReturn(event) && presentation_ && presentation_->returnPressed()) {
             event->accept();
             return;
         }

@@ -10,8 +10,7 @@
 // The presentation's panel lives inside the host's window, in an overlay that covers the window; it
 // is deleted when the presentation goes away and when the presentation object is destroyed.
 // The window's PresentationStack orders the overlays (the last presented on top, above every other
-// widget of the window), gives Esc and the keyboard to the topmost only, and keeps the window open
-// while a presentation refuses interactive dismissal.
+// widget of the window) and gives Esc and the keyboard to the topmost only.
 
 #include <QObject>
 #include <QPointer>
@@ -44,7 +43,7 @@ public:
     /// The user's dismissal: removes the panel, then emits dismissed(). Ignored while not presented
     /// and, for interactive dismissal, while interactive dismissal is disabled.
     void dismiss();
-    /// Refuses Esc, clicks on the dimmed area and the window's close while set (work under way).
+    /// Refuses Esc and clicks on the dimmed area while set (work under way); the window still closes.
     /// Programmatic removal (setPresented(false)) and Environment::dismiss still work.
     void setInteractiveDismissDisabled(bool disabled) { interactiveDismissDisabled_ = disabled; }
     bool isInteractiveDismissDisabled() const { return interactiveDismissDisabled_; }
@@ -73,6 +72,8 @@ protected:
     virtual void didPresent(QWidget* panel) { Q_UNUSED(panel); }
     /// Esc and outside clicks land here.
     virtual void interactiveDismiss();
+    /// Return anywhere in the panel that no control took; false leaves it to the window.
+    virtual bool returnPressed() { return false; }
     /// A choice in the panel: dismisses (dismissed() first), then runs `action` when set.
     void dismissThen(const std::function<void()>& action);
 

@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
-#include <QCloseEvent>
 #include <QShortcut>
 #include <QWidget>
 
@@ -75,16 +74,6 @@ QList<Presentation*> PresentationStack::presentations() const
 Presentation* PresentationStack::top() const
 {
     return entries_.isEmpty() ? nullptr : entries_.last().presentation.data();
-}
-
-bool PresentationStack::refusesClose() const
-{
-    for (const Entry& entry : entries_) {
-        if (entry.presentation && entry.presentation->isInteractiveDismissDisabled()) {
-            return true;
-        }
-    }
-    return false;
 }
 
 void PresentationStack::add(Presentation* presentation, QWidget* overlay)
@@ -200,10 +189,6 @@ bool PresentationStack::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     if (watched == window_) {
-        if (type == QEvent::Close && refusesClose()) {
-            event->ignore();
-            return true;
-        }
         if (type == QEvent::ChildAdded) {
             raiseOverlays();
         }

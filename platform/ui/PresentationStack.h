@@ -12,8 +12,8 @@
 //   instead, and shortcuts of widgets underneath do not fire (those of the window itself do). Esc is the topmost's interactive
 //   dismissal. When a presentation goes, focus returns to where it was before it came.
 // - Mouse: widgets underneath receive no presses (the overlays cover the window).
-// - Closing: the window refuses to close while any presented presentation refuses interactive
-//   dismissal (work under way).
+// - Closing: the window always closes; a presentation that refuses interactive dismissal refuses
+//   only Esc and clicks beside it, and its owner stops its work when the window closes.
 
 #include <QList>
 #include <QObject>
@@ -36,8 +36,6 @@ public:
     /// The topmost presentation; null when nothing is presented.
     Presentation* top() const;
     bool isEmpty() const { return entries_.isEmpty(); }
-    /// Whether a presented presentation refuses interactive dismissal, and so the window's close.
-    bool refusesClose() const;
 
 signals:
     void changed();

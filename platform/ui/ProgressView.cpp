@@ -1,5 +1,6 @@
 #include "platform/ui/ProgressView.h"
 
+#include "platform/ui/Label.h"
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/Theme.h"
 
@@ -111,8 +112,8 @@ ProgressView::ProgressView(const QString& label, QWidget* parent)
       spinner_(new Spinner(this)),
       determinate_(new QWidget(this)),
       bar_(new ProgressBar(determinate_)),
-      percentage_(new QLabel(determinate_)),
-      label_(new QLabel(this)),
+      percentage_(new Label(determinate_)),
+      label_(new Label(this)),
       texts_(new LocalizedTexts(this))
 {
     setObjectName(QStringLiteral("progressView"));

@@ -1,5 +1,6 @@
 #include "platform/ui/RowDelegate.h"
 
+#include "platform/ui/Environment.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/ListView.h"
@@ -9,6 +10,7 @@
 
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -190,6 +192,52 @@ QMargins RowDelegate::contentPadding(const QModelIndex&, ListStyle style) const
 QList<RowButton> RowDelegate::buttons(const RowContext&, const QModelIndex&) const
 {
     return {};
+}
+
+QList<int> RowDelegate::buttonIds(const QModelIndex& index) const
+{
+    if (!index.isValid() || isHeader(index)) {
+        return {};
+    }
+    // Which buttons a row has does not depend on where it is painted.
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 390, 2 * minimumRowHeight);
+    QList<int> ids;
+    for (const RowButton& button : buttons(context(option, index), index)) {
+        ids.append(button.id);
+    }
+    return ids;
+}
+
+QString RowDelegate::buttonAccessibleName(const QModelIndex&, int) const
+{
+    return {};
+}
+
+std::optional<int> RowDelegate::buttonForKey(const QModelIndex&, const QKeyEvent&) const
+{
+    return std::nullopt;
+}
+
+bool RowDelegate::isMenuKey(const QKeyEvent& event)
+{
+    return (event.key() == Qt::Key_Menu && event.modifiers() == Qt::NoModifier)
+        || (event.key() == Qt::Key_F10 && event.modifiers() == Qt::ShiftModifier);
+}
+
+QLocale RowDelegate::locale() const
+{
+    const Environment* environment = Environment::of(qobject_cast<const QWidget*>(parent()));
+    return environment ? environment->locale() : QLocale();
+}
+
+QString RowDelegate::accessibleDescription(const QModelIndex& index) const
+{
+    QStringList names;
+    for (const int id : buttonIds(index)) {
+        names.append(buttonAccessibleName(index, id));
+    }
+    return names.join(u'\n');
 }
 
 int RowDelegate::separatorIndent(const QModelIndex&) const

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <QLocale>
 #include <QMargins>
 #include <QPersistentModelIndex>
 #include <QRect>
@@ -27,6 +28,7 @@
 #include <limits>
 #include <optional>
 
+class QKeyEvent;
 class QPainter;
 
 namespace platform::ui {
@@ -103,6 +105,17 @@ public:
     /// Forgets a press whose release the view did not hand on (released outside the row).
     void clearPress();
 
+    // A screen reader and the keyboard see rows, not their painted buttons: each button has a name,
+    // the row's description lists them, and a key on the current row presses one.
+    /// The ids of the buttons a value row paints.
+    QList<int> buttonIds(const QModelIndex& index) const;
+    /// What a screen reader calls the button `id` of the row; empty by default (every button needs one).
+    virtual QString buttonAccessibleName(const QModelIndex& index, int id) const;
+    /// The button a key pressed on the current row presses; none by default.
+    virtual std::optional<int> buttonForKey(const QModelIndex& index, const QKeyEvent& event) const;
+    /// The row's accessible description: its buttons' names, one a line.
+    QString accessibleDescription(const QModelIndex& index) const;
+
 signals:
     void rowClicked(int row);
     void buttonClicked(int row, int button);
@@ -125,6 +138,11 @@ protected:
     /// The look of section headers; by default footnote capitals in lists, semibold subheadline over grids.
     virtual TextLook headerLook(ListStyle style) const;
     virtual QString headerText(const QString& title, ListStyle style) const;
+
+    /// The desktop's context-menu keys (Menu, Shift+F10): the keyboard's way to a row's menu button.
+    static bool isMenuKey(const QKeyEvent& event);
+    /// The language of the list the delegate serves (its environment's), for texts it makes itself.
+    QLocale locale() const;
 
     // Painting helpers.
     static int lineHeight(const TextLook& look);

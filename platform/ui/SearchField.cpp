@@ -1,5 +1,6 @@
 #include "platform/ui/SearchField.h"
 
+#include "platform/ui/DeferredSync.h"
 #include "platform/ui/FocusRing.h"
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
@@ -83,7 +84,8 @@ SearchField::SearchField(QWidget* parent) : QWidget(parent), entry_(new Entry(th
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::PlaceholderText, Theme::secondaryText());
     entry_->setPalette(palette);
-    entry_->addAction(symbolIcon(QStringLiteral("magnifyingglass"), Theme::secondaryText(), 20), QLineEdit::LeadingPosition);
+    search_ = entry_->addAction(symbolIcon(QStringLiteral("magnifyingglass"), Theme::secondaryText(), 20),
+                                QLineEdit::LeadingPosition);
     clear_ = entry_->addAction(symbolIcon(QStringLiteral("xmark.circle.fill"), Theme::secondaryText(), 18),
                                QLineEdit::TrailingPosition);
     clear_->setObjectName(QStringLiteral("searchClear"));
@@ -114,6 +116,9 @@ void SearchField::setPrompt(const QString& prompt)
 {
     entry_->setPlaceholderText(prompt);
     entry_->setAccessibleName(prompt);
+    // The field's two symbols are buttons for a screen reader: they go by their actions' texts.
+    search_->setText(prompt);
+    clear_->setText(localized(this, QStringLiteral("common.clear_search")));
 }
 
 QString SearchField::prompt() const

@@ -69,6 +69,7 @@ private:
 
     Entry* entry_;
     QAction* clear_;
+    QAction* search_ = nullptr;
     QPointer<QShortcut> shortcut_;
     bool presented_ = false;
     bool alwaysShown_ = false;

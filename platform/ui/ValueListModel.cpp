@@ -23,6 +23,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         int offset = 0;
         return locate(row, section, offset) ? valueText(section, offset) : QString();
     }
+    case Qt::AccessibleDescriptionRole:
+        return describer_ && rowKind(row) == RowKind::value ? describer_(index) : QString();
     case rowKindRole:
         return static_cast<int>(rowKind(row));
     case sectionRole:

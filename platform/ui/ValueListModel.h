@@ -68,6 +68,9 @@ public:
     /// The number of value rows (headers not counted).
     int valueCount() const { return rowCount_ - headerCount_; }
 
+    /// Gives each value row an accessible description (its list's delegate names the row's buttons).
+    void setAccessibleDescriber(std::function<QString(const QModelIndex&)> describer) { describer_ = std::move(describer); }
+
     /// How the last reset asked views to scroll.
     ScrollPosition lastResetScrollPosition() const { return lastReset_; }
     bool lastResetKeepsScrollPosition() const { return lastReset_ == ScrollPosition::keep; }
@@ -95,6 +98,7 @@ private:
     int rowCount_ = 0;
     int headerCount_ = 0;
     ScrollPosition lastReset_ = ScrollPosition::top;
+    std::function<QString(const QModelIndex&)> describer_;
 };
 
 /// One section of values: a title (empty for none) over its values.

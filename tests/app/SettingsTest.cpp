@@ -1,9 +1,11 @@
 #include "AppTestDoubles.h"
 #include "TestPreferences.h"
+#include "ScreenChecks.h"
 #include "ScreenWindow.h"
 #include "app/AppLocale.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
+#include "platform/foundation/Localization.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/NavigationStack.h"
 
@@ -142,6 +144,24 @@ TEST(SettingsView, RowsOpenTheirPagesAndOnlyMailIsReported)
     EXPECT_EQ(window.openedUrls[0], model->privacyPolicyURL());
     EXPECT_EQ(window.openedUrls[1], model->termsOfUseURL());
     EXPECT_EQ(window.openedUrls[2], SettingsView::supportMailURL());
+}
+
+TEST(SettingsView, EveryRowSaysItsTitleToAScreenReaderInBothLanguages)
+{
+    SettingsFixture f;
+    ScreenWindow window;
+    window.show(new SettingsView(f.makeViewModel()));
+    for (const char* language : {"en", "ru"}) {
+        window.environment->setLocale(QLocale(QString::fromLatin1(language)));
+        ScreenWindow::settle();
+        EXPECT_EQ(unnamedControls(&window.window), QStringList()) << language;
+        EXPECT_EQ(richTextLabels(&window.window), QStringList()) << language;
+        auto* rate = window.find<QWidget>(QStringLiteral("settingsItem.settings.item.rate_app"));
+        ASSERT_NE(rate, nullptr);
+        EXPECT_EQ(rate->accessibleName(),
+                  platform::localizedString(QStringLiteral("settings.item.rate_app"), QStringLiteral("Settings"),
+                                            QLocale(QString::fromLatin1(language))));
+    }
 }
 
 TEST(SettingsView, LockSwitchStoresTheFlag)

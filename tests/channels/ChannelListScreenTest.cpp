@@ -12,6 +12,7 @@
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SymbolButton.h"
 #include "platform/ui/ValueListModel.h"
+#include "tests/app/ScreenChecks.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/channels/ChannelLibrary.h"
 
@@ -117,6 +118,39 @@ TEST_F(ChannelListScreenTest, TheHeartPatchesItsRowAndTheFavouritesSegmentListsM
     chooseSegment(1);
     EXPECT_EQ(viewModel->selectedSegment(), ChannelSegment::favorites);
     EXPECT_TRUE(waitForRows(2));
+}
+
+TEST_F(ChannelListScreenTest, MarkupInNamesIsShownAsWrittenAndTheHeartHasANameAndAKey)
+{
+    const QStringList names = markupNames();
+    addPlaylist(QStringLiteral("Marked"), {{names.at(0), names.at(1)}, {names.at(1), names.at(0)}});
+    platform::waitForTask(viewModel->reloadChannels());
+    ASSERT_TRUE(waitForRows(5));
+    for (const QString& name : names) {
+        EXPECT_GE(rows()->findRow([&](const Channel& channel) { return channel.name == name; }), 0);
+    }
+    EXPECT_EQ(richTextLabels(&window.window), QStringList());
+    EXPECT_EQ(unnamedControls(&window.window), QStringList());
+
+    // The heart says what it would do, and Ctrl+D on the current row does it.
+    ListView* list = screen->listView();
+    RowDelegate* delegate = list->rowDelegate();
+    const int kids = rows()->findRow([](const Channel& channel) { return channel.name == u"Kids"; });
+    const int sport = rows()->findRow([](const Channel& channel) { return channel.name == u"Sport HD 720"; });
+    EXPECT_EQ(delegate->buttonAccessibleName(rows()->index(kids), ChannelRowDelegate::favoriteButton),
+              QStringLiteral("Remove from favourites"));
+    EXPECT_EQ(delegate->buttonAccessibleName(rows()->index(sport), ChannelRowDelegate::favoriteButton),
+              QStringLiteral("Add to favourites"));
+    EXPECT_EQ(rows()->index(sport).data(Qt::AccessibleDescriptionRole).toString(), QStringLiteral("Add to favourites"));
+    list->setFocus();
+    list->setCurrentIndex(rows()->index(sport));
+    QTest::keyClick(list, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return storedChannel(QStringLiteral("Sport HD 720")).isFavourite; }, 5000));
+
+    screen->filterButton()->click();
+    ScreenWindow::settle();
+    ASSERT_TRUE(screen->filterSheet()->isPresented());
+    EXPECT_EQ(unnamedControls(&window.window), QStringList());
 }
 
 TEST_F(ChannelListScreenTest, TheFiltersSheetWritesIntoTheViewModelAndASegmentChangeClearsTheTags)

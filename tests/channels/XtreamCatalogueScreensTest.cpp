@@ -1,4 +1,5 @@
 #include "tests/app/AppTestDoubles.h"
+#include "tests/app/ScreenChecks.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/app/TestPreferences.h"
 #include "tests/channels/ChannelLibrary.h"
@@ -22,6 +23,7 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 #include "playlists/PlaylistViewModel.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -395,6 +397,58 @@ TEST_F(XtreamScreens, OddItemsShowAsRowsThatPlay)
     ASSERT_TRUE(player());
     EXPECT_EQ(player()->currentIndex(), 3);
     closePlayer();
+}
+
+TEST_F(XtreamScreens, MarkupInNamesIsShownAsWrittenAndEveryControlHasAName)
+{
+    for (const QString& name : markupNames()) {
+        const QByteArray json = QJsonDocument(QJsonArray{QJsonObject{{"category_id", "1"}, {"category_name", name}}})
+                                    .toJson(QJsonDocument::Compact);
+        server.answer("get_live_categories", {200, json});
+        server.answer("get_live_streams",
+                      {200, QJsonDocument(QJsonArray{QJsonObject{{"stream_id", 7}, {"name", name}}}).toJson(QJsonDocument::Compact)});
+        playlist.name = name;
+        showRoot();
+        EXPECT_EQ(richTextLabels(&window.window), QStringList()) << name.toStdString();
+        XtreamCatalogueListView* categories = openSection(0);
+        ASSERT_EQ(rowTitles(categories), QStringList{name});
+        EXPECT_EQ(unnamedControls(&window.window), QStringList()) << name.toStdString();
+        XtreamCatalogueListView* streams = openRow(categories, 0);
+        ASSERT_EQ(rowTitles(streams), QStringList{name});
+        EXPECT_EQ(stack->title(streams), name);
+        EXPECT_EQ(richTextLabels(&window.window), QStringList()) << name.toStdString();
+        EXPECT_EQ(unnamedControls(&window.window), QStringList()) << name.toStdString();
+        delete stack;
+    }
+}
+
+TEST_F(XtreamScreens, LongNamesWrapInEveryCatalogueList)
+{
+    QString longName;
+    for (int i = 0; i < 12; ++i) {
+        longName += QStringLiteral("Channel name word ");
+    }
+    const QByteArray category = QJsonDocument(QJsonArray{QJsonObject{{"category_id", "1"}, {"category_name", "Short"}},
+                                                         QJsonObject{{"category_id", "2"}, {"category_name", longName}}})
+                                    .toJson(QJsonDocument::Compact);
+    server.answer("get_live_categories", {200, category});
+    server.answer("get_live_streams", {200, QJsonDocument(QJsonArray{QJsonObject{{"stream_id", 7}, {"name", "Short"}},
+                                                                     QJsonObject{{"stream_id", 8}, {"name", longName}}})
+                                               .toJson(QJsonDocument::Compact)});
+    showRoot();
+    XtreamCatalogueListView* categories = openSection(0);
+    ASSERT_EQ(categories->faces()->face(), Face::content);
+    auto expectWrapped = [](XtreamCatalogueListView* screen) {
+        ListView* list = screen->listView();
+        const int shortRow = list->visualRect(list->model()->index(0, 0)).height();
+        const int longRow = list->visualRect(list->model()->index(1, 0)).height();
+        EXPECT_GT(longRow, 2 * shortRow) << screen->objectName().toStdString(); // several lines, nothing elided
+    };
+    expectWrapped(categories);
+    XtreamCatalogueListView* streams = openRow(categories, 0);
+    ASSERT_TRUE(streams);
+    ASSERT_EQ(streams->faces()->face(), Face::content);
+    expectWrapped(streams);
 }
 
 TEST_F(XtreamScreens, ComingBackRefetchesAndClosingThePlayerDoesNot)

@@ -2,6 +2,7 @@
 // with the country picker, the refresh sheet, a guide's channels and a channel's programmes, over a
 // real database, the guide service and a loopback server of guides.
 
+#include "tests/app/ScreenChecks.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/app/WidgetQueries.h"
 #include "tests/guide/GuideFixture.h"
@@ -216,9 +217,9 @@ TEST_F(GuideScreensTest, EmptyStateOpensTheAddSheetOnItsChoicePageAndRefreshWait
     EXPECT_EQ(view->addEPGMode, EPGView::AddEPGMode::choice);
 }
 
-TEST_F(GuideScreensTest, RefreshIsEnabledOnlyWhileIdleAndItsSheetRefusesDismissalWhileWorking)
+TEST_F(GuideScreensTest, RefreshIsEnabledOnlyWhileIdleItsSheetRefusesEscWhileWorkingAndClosingTheWindowStopsIt)
 {
-    serve("/slow.xml", {200, guideXml(3), 600ms});
+    serve("/slow.xml", {200, guideXml(5), 3000ms});
     storeSource(QStringLiteral("Slow"), url("/slow.xml"), 3);
     showTab();
     auto* refresh = screen.find<SymbolButton>(QStringLiteral("epgRefresh"));
@@ -232,9 +233,11 @@ TEST_F(GuideScreensTest, RefreshIsEnabledOnlyWhileIdleAndItsSheetRefusesDismissa
     EXPECT_NE(presented("epgRefreshSheetPresentation"), nullptr) << "Esc is refused while working";
     QCloseEvent close;
     QApplication::sendEvent(&screen.window, &close);
-    EXPECT_FALSE(close.isAccepted()) << "the window stays while the refresh works";
+    EXPECT_TRUE(close.isAccepted()) << "the window closes and the refresh stops";
 
-    ASSERT_TRUE(waitFor([this] { return std::holds_alternative<EPGRefreshSheetState::Done>(model().epgRefreshSheetState().value); }));
+    ASSERT_TRUE(waitFor([this] { return std::holds_alternative<EPGRefreshSheetState::Done>(model().epgRefreshSheetState().value); },
+                        2000));
+    EXPECT_EQ(storedSources().first().count, 3); // stopped before the answer: the source keeps what it had
     settle();
     EXPECT_FALSE(refresh->isEnabled()) << "the summary is still open";
     QAbstractButton* closeButton = screen.find<QAbstractButton>(QStringLiteral("epgRefreshClose"));
@@ -716,6 +719,55 @@ TEST_F(GuideScreensTest, DetailsRingOnlyForComingProgrammesToastForFourSecondsAn
     EXPECT_TRUE(details->toastText().has_value());
     clock.advance(std::chrono::milliseconds(1));
     EXPECT_FALSE(details->toastText().has_value());
+}
+
+TEST_F(GuideScreensTest, MarkupInNamesIsShownAsWrittenAndEveryControlHasAName)
+{
+    const QStringList names = markupNames();
+    serve("/marked.xml", {200, guideOf(names, wallClock.now())});
+    storeSource(names.first(), url("/marked.xml"), 2);
+    showTab();
+    EXPECT_EQ(sourceList()->model()->index(0, 0).data().toString(), names.first());
+    EXPECT_EQ(richTextLabels(&screen.window), QStringList());
+    EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+    openActions(0);
+    ASSERT_TRUE(waitFor([&] { return presented("epgSourceActions") != nullptr; }));
+    EXPECT_EQ(richTextLabels(&screen.window), QStringList());
+    EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+    QTest::keyClick(presented("epgSourceActions"), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(presented("epgSourceActions"), nullptr);
+
+    EPGChannelsView* channels = openGuide(0);
+    ASSERT_NE(channels, nullptr);
+    auto* stack = screen.find<NavigationStack>(QStringLiteral("epgStack"));
+    EXPECT_EQ(stack->title(stack->topPage()), names.first());
+    EXPECT_EQ(richTextLabels(&screen.window), QStringList());
+    EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+    for (int row = 0; row < names.size(); ++row) {
+        channels->openChannel(row);
+        channels->flush();
+        ASSERT_TRUE(waitFor([&] {
+            for (QWidget* shown : screen.window.findChildren<QWidget*>(QStringLiteral("epgDetailsView"))) {
+                if (shown->isVisible()) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        ScreenWindow::settle();
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList()) << row;
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList()) << row;
+        stack->pop();
+        settle();
+    }
+
+    view->isAddSheetPresented = true;
+    view->invalidate();
+    settle();
+    ASSERT_NE(addSheet(), nullptr);
+    EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+    EXPECT_EQ(richTextLabels(&screen.window), QStringList());
 }
 
 TEST_F(GuideScreensTest, SheetsMadeBeforeTheirWindowSpeakItsLanguage)

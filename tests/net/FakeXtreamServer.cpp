@@ -70,10 +70,11 @@ void FakeXtreamServer::answerFixture(const std::string& action, const QString& n
     answer(action, Answer{200, fixtureBytes(QStringLiteral("xtream/") + name)});
 }
 
-void FakeXtreamServer::servePlaylist(const std::string& path, QByteArray text, int headStatus, bool cutShort)
+void FakeXtreamServer::servePlaylist(const std::string& path, QByteArray text, int headStatus, bool cutShort,
+                                     std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
-    playlists_[path] = {Answer{200, std::move(text), std::chrono::milliseconds(0), cutShort}, headStatus};
+    playlists_[path] = {Answer{200, std::move(text), delay, cutShort}, headStatus};
 }
 
 int FakeXtreamServer::requestCount(const std::string& actionOrPath) const

@@ -34,8 +34,9 @@ public:
     void answer(const std::string& action, Answer answer);
     /// The answer to an action from tests/fixtures/xtream/<name>.
     void answerFixture(const std::string& action, const QString& name);
-    /// A playlist at `path`: GET gives the text (cut short when asked), HEAD the given status.
-    void servePlaylist(const std::string& path, QByteArray text, int headStatus = 200, bool cutShort = false);
+    /// A playlist at `path`: GET gives the text (cut short when asked, after `delay`), HEAD the given status.
+    void servePlaylist(const std::string& path, QByteArray text, int headStatus = 200, bool cutShort = false,
+                       std::chrono::milliseconds delay = {});
 
     /// Requests seen for an action ("" the sign-in), or for a playlist as "GET /list.m3u".
     int requestCount(const std::string& actionOrPath) const;

@@ -4,6 +4,7 @@
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/TestPreferences.h"
 #include "tests/app/WidgetQueries.h"
+#include "tests/app/ScreenChecks.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/net/FakeXtreamServer.h"
 #include "tests/net/StoredLibrary.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/ConfirmationDialog.h"
 #include "platform/ui/Device.h"
+#include "platform/ui/FileImporter.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/NavigationStack.h"
@@ -228,6 +230,64 @@ TEST_F(PlaylistViewTest, HelpOpensTheFaqOfTheWindowsLanguageOnTheLegalHost)
                                               QUrl(QStringLiteral("https://%1/vexa/faq_ru.html").arg(host))}));
 }
 
+TEST_F(PlaylistViewTest, MarkupInNamesIsShownAsWrittenAndEveryControlHasAName)
+{
+    for (const QString& name : markupNames()) {
+        // Groups, channels and the playlist itself carry the markup (an attribute cannot hold quotes).
+        const Playlist stored = storeFilePlaylist(name, "#EXTINF:-1 group-title=\"<b>x</b>\"," + name.toUtf8()
+                                                             + "\nhttp://a/1\n#EXTINF:-1 group-title=\"Sport\",B\nhttp://a/2\n");
+        const int row = listModel()->findRow([&](const Playlist& playlist) { return playlist.id == stored.id; });
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(listModel()->index(row).data().toString(), name); // the row paints this text
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList()) << name.toStdString();
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList()) << name.toStdString();
+
+        // The actions, the rename alert, the error alert and the pushed page with the name as its title.
+        openActions(row);
+        ASSERT_NE(presented("playlistActionsDialog"), nullptr);
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList()) << name.toStdString();
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList()) << name.toStdString();
+        chooseAction("playlistActionsDialog", text("common.rename", "Localizable"));
+        ASSERT_TRUE(waitFor([&] { return presented("renameAlert") != nullptr; }));
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList()) << name.toStdString();
+        QTest::keyClick(presented("renameAlert"), Qt::Key_Escape);
+        ScreenWindow::settle();
+        EXPECT_EQ(presented("renameAlert"), nullptr);
+        model().setErrorText(name);
+        ASSERT_TRUE(waitFor([&] { return presented("errorAlert") != nullptr; }));
+        EXPECT_EQ(presented("errorAlert")->findChild<QLabel*>(QStringLiteral("alertMessage"))->text(), name);
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList()) << name.toStdString();
+        QTest::keyClick(presented("errorAlert"), Qt::Key_Return);
+        ScreenWindow::settle();
+        EXPECT_TRUE(model().errorText().isEmpty());
+
+        platform::waitForTask(view->openPlaylist(stored));
+        ScreenWindow::settle();
+        auto* page = screen.find<PlaylistBrowseContainerView>(QStringLiteral("playlistBrowseContainer"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(screen.find<NavigationStack>(QStringLiteral("playlistStack"))->title(page), name);
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList()) << name.toStdString();
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList()) << name.toStdString();
+        Environment::dismiss(page);
+        ScreenWindow::settle();
+    }
+
+    // The sheets of the add button.
+    for (bool PlaylistView::*presentedFlag : {&PlaylistView::isAddPlaylistPresented, &PlaylistView::isDirectWatchPresented}) {
+        view->*presentedFlag = true;
+        view->invalidate();
+        ScreenWindow::settle();
+        EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+        EXPECT_EQ(richTextLabels(&screen.window), QStringList());
+        view->*presentedFlag = false;
+        view->invalidate();
+        ScreenWindow::settle();
+    }
+    screen.find<SymbolButton>(QStringLiteral("playlistAdd"))->click();
+    ASSERT_TRUE(waitFor([&] { return presented("addSourceDialog") != nullptr; }));
+    EXPECT_EQ(unnamedControls(&screen.window), QStringList());
+}
+
 TEST_F(PlaylistViewTest, OpensTheRouteByGroupCount)
 {
     const QByteArray noGroups = "#EXTINF:-1,A\nhttp://a/1\n#EXTINF:-1,B\nhttp://a/2\n";
@@ -301,6 +361,49 @@ TEST_F(PlaylistViewTest, RefreshSheetFollowsTheRunAndFreesTheButtonWhenClosed)
     EXPECT_TRUE(model().playlistRefreshSheetState().isIdle());
     EXPECT_FALSE(sheet->isPresented());
     EXPECT_TRUE(refresh->isEnabled());
+}
+
+TEST_F(PlaylistViewTest, ClosingTheWindowStopsARefreshThatTheSheetWillNotLetGo)
+{
+    server.servePlaylist("/slow.m3u", m3uText(3));
+    const Playlist slow =
+        platform::waitForTask(useCase.addPlaylist(QStringLiteral("Slow"), server.url(QStringLiteral("/slow.m3u")).toString()))
+            .savedPlaylist();
+    server.servePlaylist("/slow.m3u", m3uText(7), 200, false, std::chrono::seconds(8));
+    platform::waitForTask(model().reloadPlaylists());
+    ScreenWindow::settle();
+
+    screen.find<SymbolButton>(QStringLiteral("playlistRefresh"))->click();
+    ASSERT_TRUE(waitFor([&] { return server.answersInFlight() > 0; }));
+    auto* sheet = view->findChild<Sheet*>(QStringLiteral("refreshSheet"));
+    ASSERT_TRUE(sheet->isPresented());
+    QTest::keyClick(sheet->panel(), Qt::Key_Escape);
+    EXPECT_TRUE(sheet->isPresented()); // the sheet itself still refuses
+
+    EXPECT_TRUE(screen.window.close());
+    EXPECT_FALSE(screen.window.isVisible());
+    // Stopped, not waited for: done long before the server would answer, the old channels kept.
+    ASSERT_TRUE(waitFor([&] { return std::holds_alternative<PlaylistRefreshSheetState::Done>(model().playlistRefreshSheetState().value); },
+                        4000));
+    EXPECT_EQ(channels(slow.id).size(), 3);
+}
+
+TEST_F(PlaylistViewTest, TheErrorAlertShowsTheLatestErrorAndOkClearsOnlyWhatWasSeen)
+{
+    auto shownMessage = [&] {
+        QWidget* alert = presented("errorAlert");
+        auto* message = alert ? alert->findChild<QLabel*>(QStringLiteral("alertMessage")) : nullptr;
+        return message ? message->text() : QString();
+    };
+    model().setErrorText(QStringLiteral("The first failure."));
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == u"The first failure."; }));
+    model().setErrorText(QStringLiteral("The second failure."));
+    ASSERT_TRUE(waitFor([&] { return shownMessage() == u"The second failure."; })) << shownMessage().toStdString();
+
+    buttonTitled(presented("errorAlert"), text("common.ok", "Localizable"))->click();
+    ScreenWindow::settle();
+    EXPECT_EQ(presented("errorAlert"), nullptr);
+    EXPECT_TRUE(model().errorText().isEmpty());
 }
 
 TEST_F(PlaylistViewTest, SheetsAndThePlayerSpeakTheWindowsLanguage)
@@ -428,6 +531,31 @@ TEST_F(PlaylistViewTest, TheTypedFileNameSurvivesTheWindowGoingToTheTaskBarAndBa
     ASSERT_TRUE(name->isVisible());
     EXPECT_EQ(name->text(), QStringLiteral("Evening"));
     EXPECT_EQ(view->fileImportPlaylistName, QStringLiteral("Evening"));
+}
+
+TEST_F(PlaylistViewTest, ThePickerOffersM3u8FilesAndEveryFileInTheWindowsLanguage)
+{
+    auto* importer = view->findChild<FileImporter*>();
+    ASSERT_NE(importer, nullptr);
+    importer->setUsesNativeDialog(false);
+    for (const char* language : {"en", "ru"}) {
+        screen.environment->setLocale(QLocale(QString::fromLatin1(language)));
+        view->isFileImporterPresented = true;
+        view->invalidate();
+        ASSERT_TRUE(waitFor([&] { return importer->isPresented(); })) << language;
+        const QString allFiles =
+            platform::localizedString(QStringLiteral("playlist.file.all_files"), QStringLiteral("PlaylistChannels"),
+                                      QLocale(QString::fromLatin1(language)));
+        EXPECT_EQ(importer->dialog()->nameFilters(),
+                  (QStringList{QStringLiteral("Text, M3U (*.txt *.text *.m3u *.m3u8)"), QStringLiteral("Text (*.txt *.text)"),
+                               QStringLiteral("M3U (*.m3u *.m3u8)"), allFiles + QStringLiteral(" (*)")}))
+            << language;
+        importer->dialog()->reject();
+        ASSERT_TRUE(waitFor([&] { return !importer->isPresented() && !view->isFileImporterPresented; })) << language;
+    }
+    EXPECT_EQ(platform::localizedString(QStringLiteral("playlist.file.all_files"), QStringLiteral("PlaylistChannels"),
+                                        QLocale(QStringLiteral("ru"))),
+              QStringLiteral("Все файлы"));
 }
 
 TEST_F(PlaylistViewTest, XtreamFormSignsInThroughTheSheet)

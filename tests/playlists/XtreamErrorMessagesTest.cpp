@@ -90,6 +90,18 @@ TEST(XtreamErrorMessages, ServerMessageIsShownWithoutCredentials)
     EXPECT_TRUE(message.contains(QStringLiteral("Blocked http://srv/player_api.php")));
 }
 
+TEST(XtreamErrorMessages, AServersLongMessageIsCutTo300Characters)
+{
+    const QString said = QStringLiteral("Your subscription is blocked. ").repeated(100);
+    const QString message = messageOf(DomainError::network(said));
+    const QString frame = format("playlist.xtream.error.server_message_fmt", QString());
+    EXPECT_EQ(message.size(), frame.size() + PlaylistViewModel::maximumServerMessageLength);
+    EXPECT_TRUE(message.contains(QChar(0x2026)));
+    // The screen's own description of such an error is cut the same way.
+    EXPECT_EQ(PlaylistViewModel::errorDescription(std::make_exception_ptr(DomainError::network(said))).size(),
+              PlaylistViewModel::maximumServerMessageLength);
+}
+
 TEST(XtreamErrorMessages, TransportAndReadingErrors)
 {
     struct Case {

@@ -147,24 +147,20 @@ TEST(PresentationStack, AnAlertOverASheetGivesFocusBackToTheSheetsField)
     EXPECT_EQ(window.focus(), field);
 }
 
-TEST(PresentationStack, TheWindowStaysOpenWhileASheetRefusesDismissal)
+TEST(PresentationStack, ASheetThatRefusesDismissalRefusesEscapeButNotTheWindowsClose)
 {
     SheetOverButtons window;
     QSignalSpy dismissed(window.sheet, &Presentation::dismissed);
     window.sheet->setInteractiveDismissDisabled(true);
     window.sheet->setPresented(true);
-    Alert alert(window.host);
-    alert.setPresented(true);
-    EXPECT_TRUE(PresentationStack::of(&window.root)->refusesClose());
-    EXPECT_FALSE(window.root.close());
-    EXPECT_TRUE(window.root.isVisible());
-    alert.setPresented(false);
     QTest::keyClick(window.focus(), Qt::Key_Escape);
     EXPECT_TRUE(window.sheet->isPresented());
     EXPECT_EQ(dismissed.count(), 0);
 
-    window.sheet->setInteractiveDismissDisabled(false);
+    Alert alert(window.host);
+    alert.setPresented(true);
     EXPECT_TRUE(window.root.close());
+    EXPECT_FALSE(window.root.isVisible());
 }
 
 TEST(Alert, ReturnChoosesTheDefaultButtonAlsoFromTheTextField)

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -177,6 +179,76 @@ TEST(Alert, EscapeChoosesTheCancelButton)
     QTest::keyClick(window.root.focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(alert.isPresented());
+}
+
+TEST(Alert, EveryAlertClosesWithEscapeAndWithReturnAsSoonAsItShows)
+{
+    struct Case {
+        const char* name;
+        QList<ButtonRole> roles; // buttons titled by their position
+        int escape;              // the button Esc chooses; -1: it closes choosing none
+        int enter;               // the button Return chooses
+    };
+    const Case cases[] = {
+        {"one plain OK", {ButtonRole::none}, -1, 0},
+        {"cancel and save", {ButtonRole::cancel, ButtonRole::none}, 0, 1},
+        {"two plain", {ButtonRole::none, ButtonRole::none}, -1, 0},
+        {"cancel and delete", {ButtonRole::destructive, ButtonRole::cancel}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            Window window;
+            Alert alert(window.host);
+            alert.setTitle(QStringLiteral("Error"));
+            alert.setMessage(QStringLiteral("It failed."));
+            int chosen = -1;
+            QList<AlertButton> buttons;
+            for (int i = 0; i < c.roles.size(); ++i) {
+                buttons.append({QString::number(i), c.roles[i], [&chosen, i] { chosen = i; }});
+            }
+            alert.setButtons(buttons);
+            QSignalSpy dismissed(&alert, &Presentation::dismissed);
+            alert.setPresented(true);
+            QTest::keyClick(window.root.focusWidget(), key);
+            EXPECT_FALSE(alert.isPresented()) << c.name << " key " << key;
+            EXPECT_EQ(dismissed.count(), 1) << c.name << " key " << key;
+            EXPECT_EQ(chosen, key == Qt::Key_Escape ? c.escape : c.enter) << c.name << " key " << key;
+        }
+    }
+}
+
+TEST(Alert, ALongMessageScrollsAndTheButtonsStayInASmallWindow)
+{
+    Window window;
+    window.root.resize(300, 260);
+    window.host->resize(window.root.size());
+    Alert alert(window.host);
+    alert.setTitle(QStringLiteral("Error"));
+    alert.setMessage(QStringLiteral("The server said: ") + QStringLiteral("blocked ").repeated(375)); // 3,000 more
+    alert.setButtons({{QStringLiteral("Cancel"), ButtonRole::cancel, {}}, {QStringLiteral("Retry"), ButtonRole::none, {}}});
+    alert.setPresented(true);
+    QApplication::processEvents();
+
+    QWidget* card = alert.panel();
+    EXPECT_TRUE(window.root.rect().contains(card->geometry())) << card->geometry().height();
+    for (const char* title : {"Cancel", "Retry"}) {
+        QPushButton* button = buttonTitled(card, QString::fromLatin1(title));
+        ASSERT_NE(button, nullptr);
+        const QRect onWindow(button->mapTo(&window.root, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(window.root.rect().contains(onWindow)) << title;
+        EXPECT_TRUE(button->isVisible()) << title;
+    }
+    auto* texts = card->findChild<QScrollArea*>(QStringLiteral("alertTexts"));
+    ASSERT_NE(texts, nullptr);
+    EXPECT_GT(texts->verticalScrollBar()->maximum(), 0); // the rest of the message is a scroll away
+    EXPECT_GT(texts->height(), 0);
+
+    // A short message leaves the card its natural height.
+    alert.setPresented(false);
+    alert.setMessage(QStringLiteral("It failed."));
+    alert.setPresented(true);
+    QApplication::processEvents();
+    EXPECT_EQ(alert.panel()->findChild<QScrollArea*>(QStringLiteral("alertTexts"))->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(Alert, TextFieldKeepsWhatWasTypedAndShowsAboveAnOpenSheet)
