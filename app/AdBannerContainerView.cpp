@@ -1,6 +1,6 @@
 #include "app/AdBannerContainerView.h"
 
-#include "app/AdsService.h"
+#include "shell/AdsService.h"
 
 #include <QShowEvent>
 #include <QVBoxLayout>

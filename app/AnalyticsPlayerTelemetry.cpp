@@ -1,6 +1,6 @@
 #include "app/AnalyticsPlayerTelemetry.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "platform/foundation/Redaction.h"
 
 AnalyticsPlayerTelemetry::AnalyticsPlayerTelemetry(std::shared_ptr<AnalyticsService> analytics)

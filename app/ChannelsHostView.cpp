@@ -1,6 +1,6 @@
 #include "app/ChannelsHostView.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
 #include "app/ChannelsWatchSheet.h"

@@ -1,11 +1,11 @@
 #include "app/SettingsView.h"
 
 #include "BuildSettings.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppLocale.h"
 #include "app/AppTheme.h"
 #include "app/SettingsViewModel.h"
-#include "app/StoreReviewHelper.h"
+#include "shell/StoreReviewHelper.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"
 #include "platform/ui/Form.h"

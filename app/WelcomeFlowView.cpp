@@ -1,6 +1,6 @@
 #include "app/WelcomeFlowView.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppTheme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"

@@ -7,7 +7,7 @@
 // The 1080p stream is made with ffmpeg when the program starts.
 
 #include "app/AnalyticsPlayerTelemetry.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "bench/MediaFixtureServer.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"

@@ -1,6 +1,6 @@
 #include "guide/EPGView.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppTheme.h"
 #include "app/ShareSheetView.h"
 #include "guide/EPGAddSourceSheetView.h"

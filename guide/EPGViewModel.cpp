@@ -1,6 +1,6 @@
 #include "guide/EPGViewModel.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "core/ChannelRepository.h"
 #include "core/TeleProgramRepository.h"
 #include "guide/GuideChannelIndex.h"

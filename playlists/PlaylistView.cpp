@@ -1,7 +1,7 @@
 #include "playlists/PlaylistView.h"
 
 #include "BuildSettings.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppFactory.h"
 #include "app/AppTheme.h"
 #include "app/PlayerCover.h"

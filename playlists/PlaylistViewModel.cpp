@@ -1,6 +1,6 @@
 #include "playlists/PlaylistViewModel.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "core/ChannelRepository.h"
 #include "core/PlaylistRepository.h"
 #include "platform/async/MainThread.h"

@@ -1,6 +1,6 @@
 #include "app/AdBannerContainerView.h"
 
-#include "app/MediationAdsService.h"
+#include "shell/MediationAdsService.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AdMediationViews.h"

@@ -1,7 +1,7 @@
 #include "ScreenWindow.h"
 #include "app/AppTheme.h"
 #include "app/ShareSheetView.h"
-#include "app/StoreReviewHelper.h"
+#include "shell/StoreReviewHelper.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

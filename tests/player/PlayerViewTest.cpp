@@ -1,6 +1,6 @@
 #include "player/PlayerView.h"
 
-#include "app/AdsService.h"
+#include "shell/AdsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"

@@ -2,7 +2,7 @@
 // The notification permission the program needs: none of its own (programme reminders use the
 // platform's notification center directly), so the answer is yes at once, with no prompt.
 
-#include "app/NotificationService.h"
+#include "shell/NotificationService.h"
 
 class NoopNotificationService final : public NotificationService {
 public:

@@ -12,7 +12,7 @@
 // "AdsBannerReady" once, on the main thread, when the ad units are set up after a successful start;
 // "AdsNativeAdReady" on the SDK's thread each time a loaded ad enters the pool.
 
-#include "app/AdsService.h"
+#include "shell/AdsService.h"
 
 #include "platform/services/AdMediation.h"
 #include "platform/services/AdMediationNativeAd.h"

@@ -2,7 +2,7 @@
 // The app-measurement back-end: names and keys follow the SDK's naming rule, values and error
 // descriptions are cut to 100 characters. Threading: any thread.
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 
 #include <memory>
 

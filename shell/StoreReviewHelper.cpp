@@ -1,4 +1,4 @@
-#include "app/StoreReviewHelper.h"
+#include "shell/StoreReviewHelper.h"
 
 #include "platform/services/StoreReview.h"
 #include "platform/ui/DeferredSync.h"

@@ -1,4 +1,4 @@
-#include "app/EventReportAnalyticsService.h"
+#include "shell/EventReportAnalyticsService.h"
 
 #include "platform/services/ProductAnalytics.h"
 

@@ -1,4 +1,4 @@
-#include "app/MediationAdsService.h"
+#include "shell/MediationAdsService.h"
 
 #include "app/PlayerNativeAdTemplateView.h"
 

@@ -1,4 +1,4 @@
-#include "app/NoopNotificationService.h"
+#include "shell/NoopNotificationService.h"
 
 QCoro::Task<bool> NoopNotificationService::requestAuthorization()
 {

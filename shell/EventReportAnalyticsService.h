@@ -2,7 +2,7 @@
 // The product-analytics back-end: events go to the SDK by their name, with their one parameter,
 // unchanged. Threading: any thread.
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "app/MeasurementAnalyticsService.h"
+#include "shell/MeasurementAnalyticsService.h"
 
 #include "platform/services/AppMeasurement.h"
 

@@ -1,4 +1,4 @@
-#include "app/CompositeAnalyticsService.h"
+#include "shell/CompositeAnalyticsService.h"
 
 #include "platform/foundation/Redaction.h"
 

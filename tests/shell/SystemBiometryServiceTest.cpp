@@ -1,4 +1,4 @@
-#include "app/SystemBiometryService.h"
+#include "shell/SystemBiometryService.h"
 
 #include "platform/async/WaitForTask.h"
 

@@ -5,7 +5,7 @@
 // user name or password to a back-end. Names and keys are the senders' own constants and pass as
 // they are. Threading: any thread; the back-ends carry their own rules.
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 
 #include <QList>
 

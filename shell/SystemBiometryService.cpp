@@ -1,4 +1,4 @@
-#include "app/SystemBiometryService.h"
+#include "shell/SystemBiometryService.h"
 
 #include "platform/auth/DeviceOwnerAuthentication.h"
 #include "platform/foundation/Localization.h"

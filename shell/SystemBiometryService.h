@@ -6,7 +6,7 @@
 // call. Every failure, a cancelled dialog included, answers false.
 // Keeps no state between calls. Threading: call on the main thread.
 
-#include "app/BiometryService.h"
+#include "shell/BiometryService.h"
 #include "platform/auth/PamAuthentication.h"
 
 #include <QLocale>
