@@ -1,7 +1,7 @@
 #include "app/AppFactory.h"
 
 #include "app/AnalyticsPlayerTelemetry.h"
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 #include "shell/CompositeAnalyticsService.h"
 #include "shell/EventReportAnalyticsService.h"
 #include "shell/MeasurementAnalyticsService.h"

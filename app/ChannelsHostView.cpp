@@ -2,7 +2,7 @@
 
 #include "shell/AnalyticsService.h"
 #include "app/AppFactory.h"
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "app/ChannelsWatchSheet.h"
 #include "app/PlayerCover.h"
 #include "channels/ChannelListContentView.h"

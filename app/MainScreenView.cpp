@@ -1,11 +1,11 @@
 #include "app/MainScreenView.h"
 
-#include "app/AdBannerContainerView.h"
+#include "shell/AdBannerContainerView.h"
 #include "shell/AdsService.h"
 #include "shell/AnalyticsService.h"
 #include "app/AppDelegate.h"
 #include "app/AppFactory.h"
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "app/ChannelsHostView.h"
 #include "app/PlayerCover.h"
 #include "app/SettingsView.h"

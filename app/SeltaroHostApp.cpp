@@ -2,7 +2,7 @@
 
 #include "shell/AdsService.h"
 #include "shell/AnalyticsService.h"
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 #include "shell/NotificationService.h"
 #include "app/PinGateView.h"
 #include "app/StartupFlowViewModel.h"

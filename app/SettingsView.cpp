@@ -2,8 +2,8 @@
 
 #include "BuildSettings.h"
 #include "shell/AnalyticsService.h"
-#include "app/AppLocale.h"
-#include "app/AppTheme.h"
+#include "shell/AppLocale.h"
+#include "shell/AppTheme.h"
 #include "app/SettingsViewModel.h"
 #include "shell/StoreReviewHelper.h"
 #include "platform/ui/DeferredSync.h"

@@ -1,6 +1,6 @@
 #include "app/StartupFlowViewModel.h"
 
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 #include "shell/BiometryService.h"
 #include "core/PreferencesRepository.h"
 #include "platform/foundation/Localization.h"

@@ -1,6 +1,6 @@
 #include "guide/EPGAddSourceSheetView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "guide/EPGView.h"
 #include "guide/EPGViewModel.h"
 #include "platform/ui/Button.h"

@@ -1,7 +1,7 @@
 #include "player/PlayerView.h"
 
 #include "shell/AdsService.h"
-#include "app/ShareSheetView.h"
+#include "shell/ShareSheetView.h"
 #include "shell/StoreReviewHelper.h"
 #include "core/PreferencesRepository.h"
 #include "platform/async/Timer.h"

@@ -1,6 +1,6 @@
 #include "playlists/PlaylistSheetLook.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Theme.h"
 

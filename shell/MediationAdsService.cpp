@@ -1,6 +1,6 @@
 #include "shell/MediationAdsService.h"
 
-#include "app/PlayerNativeAdTemplateView.h"
+#include "shell/PlayerNativeAdTemplateView.h"
 
 #include "platform/async/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "AppTestDoubles.h"
 #include "TestPreferences.h"
 #include "ScreenWindow.h"
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "platform/ui/Form.h"

@@ -1,6 +1,6 @@
 #include "shell/MediationAdsService.h"
 
-#include "app/PlayerNativeAdTemplateView.h"
+#include "shell/PlayerNativeAdTemplateView.h"
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AdMediationViews.h"

@@ -1,4 +1,4 @@
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 
 #include "platform/ui/Theme.h"
 

@@ -1,4 +1,4 @@
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 
 #include "core/PreferencesRepository.h"
 #include "platform/foundation/TextTrimming.h"

@@ -1,6 +1,6 @@
-#include "ScreenWindow.h"
-#include "app/AppTheme.h"
-#include "app/ShareSheetView.h"
+#include "tests/app/ScreenWindow.h"
+#include "shell/AppTheme.h"
+#include "shell/ShareSheetView.h"
 #include "shell/StoreReviewHelper.h"
 
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "app/ShareSheetView.h"
+#include "shell/ShareSheetView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "platform/foundation/WebAddress.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"

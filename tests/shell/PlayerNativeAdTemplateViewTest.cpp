@@ -1,4 +1,4 @@
-#include "app/PlayerNativeAdTemplateView.h"
+#include "shell/PlayerNativeAdTemplateView.h"
 
 #include "platform/services/AdMediationNativeAd.h"
 #include "platform/ui/Environment.h"

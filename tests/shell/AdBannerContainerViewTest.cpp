@@ -1,4 +1,4 @@
-#include "app/AdBannerContainerView.h"
+#include "shell/AdBannerContainerView.h"
 
 #include "shell/MediationAdsService.h"
 

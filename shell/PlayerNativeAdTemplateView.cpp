@@ -1,6 +1,6 @@
 #include "PlayerNativeAdTemplateView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 
 #include "platform/services/AdMediationNativeAd.h"
 #include "platform/ui/Theme.h"
