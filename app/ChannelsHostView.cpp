@@ -4,7 +4,7 @@
 #include "app/AppFactory.h"
 #include "shell/AppTheme.h"
 #include "app/ChannelsWatchSheet.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/ChannelListContentView.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"

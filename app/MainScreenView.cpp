@@ -7,7 +7,7 @@
 #include "app/AppFactory.h"
 #include "shell/AppTheme.h"
 #include "app/ChannelsHostView.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "shell/StoreReviewHelper.h"

@@ -1,6 +1,6 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/ChannelsViewModel.h"
 #include "channels/PlaylistChannelsBrowserView.h"
 #include "channels/PlaylistGroupsView.h"

@@ -4,7 +4,7 @@
 #include "shell/AnalyticsService.h"
 #include "app/AppFactory.h"
 #include "shell/AppTheme.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "shell/ShareSheetView.h"
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "platform/foundation/Redaction.h"

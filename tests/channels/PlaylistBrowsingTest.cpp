@@ -2,7 +2,7 @@
 // through the real widgets over a real database, the composition root's view models and libmpv.
 
 #include "app/AppFactory.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/CategoryGroupsSortSheet.h"
 #include "channels/ChannelGroupRowDelegate.h"
 #include "channels/ChannelListContentView.h"

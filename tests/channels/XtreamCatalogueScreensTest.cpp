@@ -5,7 +5,7 @@
 #include "tests/net/FakeXtreamServer.h"
 
 #include "app/AppFactory.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamPlayableViews.h"

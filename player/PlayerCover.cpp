@@ -1,4 +1,4 @@
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 
 #include "app/AppFactory.h"
 #include "data/UserDefaultsPreferencesRepository.h"
