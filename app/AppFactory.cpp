@@ -1,6 +1,6 @@
 #include "app/AppFactory.h"
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "shell/AppLocale.h"
 #include "shell/CompositeAnalyticsService.h"
 #include "shell/EventReportAnalyticsService.h"

@@ -7,7 +7,7 @@
 #include "player/AVPlaybackEngine.h"
 #include "player/DebugNativeAdFallbackView.h"
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "core/DomainError.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/async/Clock.h"

@@ -1,4 +1,4 @@
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "shell/CompositeAnalyticsService.h"
 #include "shell/EventReportAnalyticsService.h"
 #include "shell/MeasurementAnalyticsService.h"

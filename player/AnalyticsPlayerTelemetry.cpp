@@ -1,4 +1,4 @@
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 
 #include "shell/AnalyticsService.h"
 #include "platform/foundation/Redaction.h"
