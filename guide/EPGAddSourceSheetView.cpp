@@ -11,7 +11,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
-#include "playlists/PlaylistSheetLook.h"
+#include "shell/PlaylistSheetLook.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

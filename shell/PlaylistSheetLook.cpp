@@ -1,4 +1,4 @@
-#include "playlists/PlaylistSheetLook.h"
+#include "shell/PlaylistSheetLook.h"
 
 #include "shell/AppTheme.h"
 #include "platform/ui/Button.h"
