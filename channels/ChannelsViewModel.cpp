@@ -5,6 +5,7 @@
 #include "platform/async/Background.h"
 #include "platform/foundation/WallClock.h"
 #include "playlists/PlaylistViewModel.h"
+#include "shell/NotificationNames.h"
 
 #include <QPointer>
 #include <QStringMatcher>

@@ -1,6 +1,6 @@
 #include "guide/EPGDetailsView.h"
 
-#include "app/AppDelegate.h"
+#include "shell/NotificationNames.h"
 #include "shell/AppTheme.h"
 #include "guide/EPGViewModel.h"
 #include "guide/GuideProgramIndex.h"

@@ -10,7 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
-#include "playlists/PlaylistViewModel.h"
+#include "shell/NotificationNames.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -17,6 +17,7 @@
 #include "core/PlaylistAddResult.h"
 #include "core/RefreshStates.h"
 #include "net/AddPlaylistUseCase.h"
+#include "shell/NotificationNames.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -30,10 +31,6 @@
 class AnalyticsService;
 class ChannelRepository;
 class PlaylistRepository;
-
-/// Posted on the default notification center, from the main thread and with no user information,
-/// after playlists were added, deleted or refreshed.
-inline const QString playlistContentsDidChange = QStringLiteral("playlistContentsDidChange");
 
 class PlaylistViewModel : public QObject {
     Q_OBJECT
