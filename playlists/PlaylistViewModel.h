@@ -76,8 +76,6 @@ public:
     static QString xtreamErrorMessage(const std::exception_ptr& error);
     /// The message for a DomainError of the data core, chosen by its case and its text.
     static QString xtreamDomainErrorMessage(DomainError::Kind kind, const QString& message);
-    /// The user-visible description of any error, with addresses and credentials taken out.
-    static QString errorDescription(const std::exception_ptr& error);
 
     // Also read by the screens that browse an opened playlist and by the Xtream Codes form.
     std::shared_ptr<PlaylistRepository> playlistRepository;

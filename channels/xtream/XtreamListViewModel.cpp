@@ -1,6 +1,6 @@
 #include "channels/xtream/XtreamListViewModel.h"
 
-#include "playlists/PlaylistViewModel.h"
+#include "shell/ErrorDescription.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -70,7 +70,7 @@ QString XtreamListViewModel::failureText(const std::exception_ptr& error)
 {
     static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://\\S*"));
     static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));
-    QString text = PlaylistViewModel::errorDescription(error);
+    QString text = errorDescription(error);
     text.replace(address, QString());
     text.replace(blanks, QStringLiteral(" "));
     text = text.trimmed();
