@@ -1,6 +1,7 @@
 #include "app/AppFactory.h"
 
 #include "player/AnalyticsPlayerTelemetry.h"
+#include "player/PlayerCover.h"
 #include "shell/AppLocale.h"
 #include "shell/CompositeAnalyticsService.h"
 #include "shell/EventReportAnalyticsService.h"
@@ -196,6 +197,14 @@ PlayerViewModel* makePlayerViewModel(const AppDependencies& dependencies, QList<
     return new PlayerViewModel(std::move(channels), std::move(start), std::make_unique<AVPlaybackEngine>(),
                                dependencies.repositories, dependencies.preferences,
                                std::make_unique<AnalyticsPlayerTelemetry>(dependencies.analyticsService));
+}
+
+PlayerServices playerServices(const AppDependencies& dependencies)
+{
+    return {[dependencies](QList<Channel> channels, std::optional<Channel> start) {
+                return makePlayerViewModel(dependencies, std::move(channels), std::move(start));
+            },
+            dependencies.adsService, dependencies.preferences};
 }
 
 QList<Channel> demoChannels(const QString& setting)

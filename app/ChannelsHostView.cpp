@@ -105,7 +105,7 @@ ChannelsHostView::ChannelsHostView(AppDependencies deps, ChannelsViewModel* view
     layout->addWidget(stack_, 1);
     layout->addWidget(bar);
 
-    player_ = new PlayerCover(this, this->deps);
+    player_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
 
     watchSheet_ = new Sheet(this, [this]() -> QWidget* { return new ChannelsWatchSheet(this); });

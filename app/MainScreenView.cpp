@@ -91,7 +91,7 @@ MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenS
     center.addObserver(openChannelFromNotificationName, this,
                        [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
 
-    playerCover_ = new PlayerCover(this, this->deps);
+    playerCover_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
     playerCover_->setObjectName(QStringLiteral("notificationPlayer"));
     connect(playerCover_, &FullScreenCover::dismissed, this, [this] { dismissNotificationChannel(); });
 

@@ -1,11 +1,9 @@
 #include "player/PlayerCover.h"
 
-#include "app/AppFactory.h"
-#include "data/UserDefaultsPreferencesRepository.h"
 #include "player/PlayerView.h"
 
-PlayerCover::PlayerCover(QWidget* host, AppDependencies deps)
-    : FullScreenCover(host, [this] { return makePlayer(); }), deps(std::move(deps))
+PlayerCover::PlayerCover(QWidget* host, PlayerServices services)
+    : FullScreenCover(host, [this] { return makePlayer(); }), services(std::move(services))
 {
     setObjectName(QStringLiteral("playerCover"));
 }
@@ -24,5 +22,5 @@ void PlayerCover::setChannel(const std::optional<Channel>& channel, const QList<
 
 QWidget* PlayerCover::makePlayer() const
 {
-    return new PlayerView(AppFactory::makePlayerViewModel(deps, channels_, start_), deps.adsService, deps.preferences);
+    return new PlayerView(services.makeViewModel(channels_, start_), services.adsService, services.preferences);
 }

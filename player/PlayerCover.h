@@ -1,25 +1,38 @@
 #pragma once
 // The full-screen player of every screen that plays a channel: a cover whose content is a
-// PlayerView over AppFactory::makePlayerViewModel(deps, channels, start), made anew for each
+// PlayerView over services.makeViewModel(channels, start), made anew for each
 // presentation. The screen keeps the channel and the list as its own state and hands them over in
 // its sync; the player's close dismisses the cover, dismissed() follows, and the screen clears its
 // channel. Closing is no new appearance of what lies under the cover: nothing there is shown again.
 //
 // Threading: main thread only.
 
-#include "app/AppDependencies.h"
 #include "core/Channel.h"
 #include "platform/ui/Sheet.h"
 
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+class AdsService;
+class PlayerViewModel;
+class PreferencesRepository;
+
+/// What a player takes of the composition root, which fills it in from its container: a new view
+/// model over the list from the start channel for each player, and the services the screen keeps.
+struct PlayerServices {
+    std::function<PlayerViewModel*(QList<Channel> channels, std::optional<Channel> start)> makeViewModel;
+    std::shared_ptr<AdsService> adsService;
+    std::shared_ptr<PreferencesRepository> preferences;
+};
 
 class PlayerCover : public platform::ui::FullScreenCover {
 public:
     /// `host` is a widget of the window to cover; it owns the cover.
-    PlayerCover(QWidget* host, AppDependencies deps);
+    PlayerCover(QWidget* host, PlayerServices services);
 
     /// Presents the player over `channels` starting at `channel`, or removes it when there is no
     /// channel. The presentation's identity is `identity`, by default the channel's stream address:
@@ -30,7 +43,7 @@ public:
 private:
     QWidget* makePlayer() const;
 
-    AppDependencies deps;
+    PlayerServices services;
     Channel start_;
     QList<Channel> channels_;
 };

@@ -1,5 +1,6 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 
+#include "app/AppFactory.h"
 #include "player/PlayerCover.h"
 #include "channels/ChannelsViewModel.h"
 #include "channels/PlaylistChannelsBrowserView.h"
@@ -33,7 +34,7 @@ PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute rou
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
 
-    player_ = new PlayerCover(this, this->deps);
+    player_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
     sync_ = new DeferredSync(this, [this] { sync(); });
 }

@@ -262,7 +262,7 @@ void PlaylistView::build()
         invalidate();
     });
 
-    p.player = new PlayerCover(this, deps);
+    p.player = new PlayerCover(this, AppFactory::playerServices(deps));
     connect(p.player, &Presentation::dismissed, this, [this] {
         playerChannel.reset();
         invalidate();
