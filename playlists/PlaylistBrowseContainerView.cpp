@@ -6,6 +6,7 @@
 #include "channels/PlaylistChannelsBrowserView.h"
 #include "channels/PlaylistGroupsView.h"
 #include "channels/xtream/XtreamPlaylistRootView.h"
+#include "net/URLSessionNetworkClient.h"
 #include "platform/ui/DeferredSync.h"
 #include "playlists/PlaylistViewModel.h"
 
@@ -58,7 +59,7 @@ QWidget* PlaylistBrowseContainerView::makeChannelsContent(const PlaylistBrowseRo
 QWidget* PlaylistBrowseContainerView::makeXtreamContent(const PlaylistBrowseRoute::Xtream& route)
 {
     return new XtreamPlaylistRootView(
-        route.playlist, deps,
+        route.playlist, deps.networkClient,
         [this](const Channel& channel, const QList<Channel>& channels) { presentPlayer(channel, channels); });
 }
 

@@ -144,7 +144,7 @@ protected:
 
 TEST_F(XtreamScreens, RootShowsTheThreeSectionsUnderThePlaylistName)
 {
-    root = new XtreamPlaylistRootView(playlist, deps, {});
+    root = new XtreamPlaylistRootView(playlist, deps.networkClient, {});
     root->flush();
     EXPECT_EQ(root->faces()->face(), Face::loading); // the first frame, before the read ends
     stack = window.show(new NavigationStack(root));
@@ -181,7 +181,7 @@ TEST_F(XtreamScreens, RootOfUnreadableCredentialsShowsTheWarningAndNoRows)
     for (const QString& link : {QString(), QStringLiteral("not json"), QStringLiteral(R"({"baseURL":"http://x"})")}) {
         SCOPED_TRACE(link.toStdString());
         playlist.link = link;
-        XtreamPlaylistRootView view(playlist, deps, {});
+        XtreamPlaylistRootView view(playlist, deps.networkClient, {});
         window.show(&view);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.faces()->face() == Face::message; }, waitLimit));
         EXPECT_EQ(view.faces()->message()->symbol(), QStringLiteral("exclamationmark.triangle"));
@@ -445,7 +445,7 @@ TEST_F(XtreamScreens, AScreenClosedWhileItsLoadRunsGoesQuietly)
     EXPECT_EQ(stack->topPage(), categories);
 
     // The root closed while it reads its credentials.
-    auto* early = new XtreamPlaylistRootView(playlist, deps, {});
+    auto* early = new XtreamPlaylistRootView(playlist, deps.networkClient, {});
     window.show(early);
     delete early;
     QTest::qWait(100);
