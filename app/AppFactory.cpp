@@ -1,7 +1,7 @@
 #include "app/AppFactory.h"
 
 #include "player/AnalyticsPlayerTelemetry.h"
-#include "player/PlayerCover.h"
+#include "player/PlayerServices.h"
 #include "shell/AppLocale.h"
 #include "shell/CompositeAnalyticsService.h"
 #include "shell/EventReportAnalyticsService.h"

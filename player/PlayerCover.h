@@ -8,26 +8,13 @@
 // Threading: main thread only.
 
 #include "core/Channel.h"
+#include "player/PlayerServices.h"
 #include "platform/ui/Sheet.h"
 
 #include <QList>
 #include <QVariant>
 
-#include <functional>
-#include <memory>
 #include <optional>
-
-class AdsService;
-class PlayerViewModel;
-class PreferencesRepository;
-
-/// What a player takes of the composition root, which fills it in from its container: a new view
-/// model over the list from the start channel for each player, and the services the screen keeps.
-struct PlayerServices {
-    std::function<PlayerViewModel*(QList<Channel> channels, std::optional<Channel> start)> makeViewModel;
-    std::shared_ptr<AdsService> adsService;
-    std::shared_ptr<PreferencesRepository> preferences;
-};
 
 class PlayerCover : public platform::ui::FullScreenCover {
 public:
