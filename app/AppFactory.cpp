@@ -26,6 +26,7 @@
 #include "platform/services/ProductAnalytics.h"
 #include "player/AVPlaybackEngine.h"
 #include "player/PlayerViewModel.h"
+#include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
 
 #include "BuildSettings.h"
@@ -205,6 +206,11 @@ PlayerServices playerServices(const AppDependencies& dependencies)
                 return makePlayerViewModel(dependencies, std::move(channels), std::move(start));
             },
             dependencies.adsService, dependencies.preferences};
+}
+
+PlaylistScreenServices playlistScreenServices(const AppDependencies& dependencies)
+{
+    return {dependencies.analyticsService, dependencies.networkClient, playerServices(dependencies)};
 }
 
 QList<Channel> demoChannels(const QString& setting)

@@ -102,7 +102,7 @@ QWidget* MainScreenView::makeTab(int tag)
 {
     switch (tag) {
     case 0:
-        return new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps));
+        return new PlaylistView(AppFactory::playlistScreenServices(deps), AppFactory::makePlaylistViewModel(deps));
     case 1:
         return new ChannelsHostView(deps, new ChannelsViewModel(deps.repositories, deps.repositories, std::nullopt, std::nullopt),
                                     [this](int tab) { selectTab(tab); });

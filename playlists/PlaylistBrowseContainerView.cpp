@@ -1,12 +1,10 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 
-#include "app/AppFactory.h"
 #include "player/PlayerCover.h"
 #include "channels/ChannelsViewModel.h"
 #include "channels/PlaylistChannelsBrowserView.h"
 #include "channels/PlaylistGroupsView.h"
 #include "channels/xtream/XtreamPlaylistRootView.h"
-#include "net/URLSessionNetworkClient.h"
 #include "platform/ui/DeferredSync.h"
 #include "playlists/PlaylistViewModel.h"
 
@@ -14,7 +12,7 @@
 
 using namespace platform::ui;
 
-PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, AppDependencies deps,
+PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, PlaylistScreenServices deps,
                                                          PlaylistViewModel* viewModel, QWidget* parent)
     : QWidget(parent), route_(std::move(route)), deps(std::move(deps)), viewModel(viewModel)
 {
@@ -35,7 +33,7 @@ PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute rou
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
 
-    player_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
+    player_ = new PlayerCover(this, this->deps.player);
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
     sync_ = new DeferredSync(this, [this] { sync(); });
 }

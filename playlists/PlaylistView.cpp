@@ -2,7 +2,6 @@
 
 #include "BuildSettings.h"
 #include "shell/AnalyticsService.h"
-#include "app/AppFactory.h"
 #include "shell/AppTheme.h"
 #include "player/PlayerCover.h"
 #include "shell/ShareSheetView.h"
@@ -89,7 +88,7 @@ struct PlaylistView::Parts {
     PlayerCover* player = nullptr;
 };
 
-PlaylistView::PlaylistView(AppDependencies deps, PlaylistViewModel* viewModel, QWidget* parent)
+PlaylistView::PlaylistView(PlaylistScreenServices deps, PlaylistViewModel* viewModel, QWidget* parent)
     : QWidget(parent),
       deps(std::move(deps)),
       viewModel_(viewModel),
@@ -262,7 +261,7 @@ void PlaylistView::build()
         invalidate();
     });
 
-    p.player = new PlayerCover(this, AppFactory::playerServices(deps));
+    p.player = new PlayerCover(this, deps.player);
     connect(p.player, &Presentation::dismissed, this, [this] {
         playerChannel.reset();
         invalidate();

@@ -77,7 +77,8 @@ protected:
     XtreamPlaylistRootView* showRoot()
     {
         playlists.reset(AppFactory::makePlaylistViewModel(deps));
-        container = new PlaylistBrowseContainerView({PlaylistBrowseRoute::Xtream{playlist}}, deps, playlists.get());
+        container = new PlaylistBrowseContainerView({PlaylistBrowseRoute::Xtream{playlist}}, AppFactory::playlistScreenServices(deps),
+                                                    playlists.get());
         stack = window.show(new NavigationStack(container));
         root = dynamic_cast<XtreamPlaylistRootView*>(container->content());
         EXPECT_TRUE(root);
