@@ -7,6 +7,7 @@
 #include "tests/app/Screenshots.h"
 #include "tests/net/FakeXtreamServer.h"
 
+#include "app/AppDependencies.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamPlayableViews.h"
 #include "channels/xtream/XtreamPlaylistRootView.h"
