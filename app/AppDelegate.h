@@ -2,6 +2,8 @@
 // The program's launch callback and the handler of taps on delivered reminders.
 // Main thread only.
 
+#include "shell/NotificationNames.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -14,10 +16,6 @@ class UserDefaults;
 namespace platform::notifications {
 class UserNotificationCenter;
 }
-
-/// Posted on the default center when a reminder or the guide asks to play a channel; user info
-/// "streamUrl" and "channelName" (texts).
-inline const QString openChannelFromNotificationName = QStringLiteral("openChannelFromNotification");
 
 class AppDelegate {
 public:

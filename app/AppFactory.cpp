@@ -1,13 +1,14 @@
 #include "app/AppFactory.h"
 
-#include "app/AnalyticsPlayerTelemetry.h"
-#include "app/AppLocale.h"
-#include "app/CompositeAnalyticsService.h"
-#include "app/EventReportAnalyticsService.h"
-#include "app/MeasurementAnalyticsService.h"
-#include "app/MediationAdsService.h"
-#include "app/NoopNotificationService.h"
-#include "app/SystemBiometryService.h"
+#include "player/AnalyticsPlayerTelemetry.h"
+#include "player/PlayerServices.h"
+#include "shell/AppLocale.h"
+#include "shell/CompositeAnalyticsService.h"
+#include "shell/EventReportAnalyticsService.h"
+#include "shell/MeasurementAnalyticsService.h"
+#include "shell/MediationAdsService.h"
+#include "shell/NoopNotificationService.h"
+#include "shell/SystemBiometryService.h"
 #include "core/Channel.h"
 #include "core/Playlist.h"
 #include "data/SQLiteRepositories.h"
@@ -26,6 +27,7 @@
 #include "platform/services/ProductAnalytics.h"
 #include "player/AVPlaybackEngine.h"
 #include "player/PlayerViewModel.h"
+#include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
 
 #include "BuildSettings.h"
@@ -199,6 +201,19 @@ PlayerViewModel* makePlayerViewModel(const AppDependencies& dependencies, QList<
     return new PlayerViewModel(std::move(channels), std::move(start), std::make_unique<AVPlaybackEngine>(),
                                dependencies.repositories, dependencies.preferences,
                                std::make_unique<AnalyticsPlayerTelemetry>(dependencies.analyticsService));
+}
+
+PlayerServices playerServices(const AppDependencies& dependencies)
+{
+    return {[dependencies](QList<Channel> channels, std::optional<Channel> start) {
+                return makePlayerViewModel(dependencies, std::move(channels), std::move(start));
+            },
+            dependencies.adsService, dependencies.preferences};
+}
+
+PlaylistScreenServices playlistScreenServices(const AppDependencies& dependencies)
+{
+    return {dependencies.analyticsService, dependencies.networkClient, playerServices(dependencies)};
 }
 
 QList<Channel> demoChannels(const QString& setting)

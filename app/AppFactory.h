@@ -14,6 +14,8 @@
 #include <optional>
 
 struct Channel;
+struct PlayerServices;
+struct PlaylistScreenServices;
 class PlayerViewModel;
 class PlaylistViewModel;
 
@@ -56,6 +58,14 @@ PlaylistViewModel* makePlaylistViewModel(const AppDependencies& dependencies);
 /// Throws platform::media::MediaError only when libmpv cannot start at all.
 PlayerViewModel* makePlayerViewModel(const AppDependencies& dependencies, QList<Channel> channels,
                                      std::optional<Channel> start);
+
+/// What a player cover takes: makePlayerViewModel over the container, its ads service and its
+/// preferences.
+PlayerServices playerServices(const AppDependencies& dependencies);
+
+/// What the playlists screen takes: the container's analytics and network client, and the player's
+/// services.
+PlaylistScreenServices playlistScreenServices(const AppDependencies& dependencies);
 
 /// The demo channels of a "name|url;name|url" setting: the two demo names, in order, with the
 /// setting's http or https addresses; none for an empty setting. Ids and playlist ids are 0.

@@ -1,10 +1,10 @@
 #include "app/ChannelsHostView.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppFactory.h"
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "app/ChannelsWatchSheet.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/ChannelListContentView.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
@@ -122,7 +122,7 @@ ChannelsHostView::ChannelsHostView(AppDependencies deps, ChannelsViewModel* view
     layout->addWidget(stack_, 1);
     layout->addWidget(bar);
 
-    player_ = new PlayerCover(this, this->deps);
+    player_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
 
     watchSheet_ = new Sheet(this, [this]() -> QWidget* { return new ChannelsWatchSheet(this); });

@@ -7,7 +7,7 @@
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
-#include "playlists/PlaylistSheetLook.h"
+#include "shell/PlaylistSheetLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

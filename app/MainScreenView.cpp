@@ -1,16 +1,16 @@
 #include "app/MainScreenView.h"
 
-#include "app/AdBannerContainerView.h"
-#include "app/AdsService.h"
-#include "app/AnalyticsService.h"
+#include "shell/AdBannerContainerView.h"
+#include "shell/AdsService.h"
+#include "shell/AnalyticsService.h"
 #include "app/AppDelegate.h"
 #include "app/AppFactory.h"
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "app/ChannelsHostView.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
-#include "app/StoreReviewHelper.h"
+#include "shell/StoreReviewHelper.h"
 #include "channels/ChannelsViewModel.h"
 #include "data/SQLiteRepositories.h"
 #include "data/UserDefaultsPreferencesRepository.h"
@@ -91,7 +91,7 @@ MainScreenView::MainScreenView(AppDependencies deps, std::shared_ptr<MainScreenS
     center.addObserver(openChannelFromNotificationName, this,
                        [this](const platform::Notification& notice) { openChannelFromNotification(notice); });
 
-    playerCover_ = new PlayerCover(this, this->deps);
+    playerCover_ = new PlayerCover(this, AppFactory::playerServices(this->deps));
     playerCover_->setObjectName(QStringLiteral("notificationPlayer"));
     connect(playerCover_, &FullScreenCover::dismissed, this, [this] { dismissNotificationChannel(); });
 
@@ -102,7 +102,7 @@ QWidget* MainScreenView::makeTab(int tag)
 {
     switch (tag) {
     case 0:
-        return new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps));
+        return new PlaylistView(AppFactory::playlistScreenServices(deps), AppFactory::makePlaylistViewModel(deps));
     case 1:
         return new ChannelsHostView(deps, new ChannelsViewModel(deps.repositories, deps.repositories, std::nullopt, std::nullopt),
                                     [this](int tab) { selectTab(tab); });

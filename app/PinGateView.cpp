@@ -1,6 +1,6 @@
 #include "app/PinGateView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "app/StartupFlowViewModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"

@@ -1,9 +1,9 @@
 #include "app/SeltaroHostApp.h"
 
-#include "app/AdsService.h"
-#include "app/AnalyticsService.h"
-#include "app/AppLocale.h"
-#include "app/NotificationService.h"
+#include "shell/AdsService.h"
+#include "shell/AnalyticsService.h"
+#include "shell/AppLocale.h"
+#include "shell/NotificationService.h"
 #include "app/PinGateView.h"
 #include "app/StartupFlowViewModel.h"
 #include "app/WelcomeFlowView.h"

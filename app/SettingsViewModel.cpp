@@ -1,7 +1,7 @@
 #include "app/SettingsViewModel.h"
 
 #include "BuildSettings.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "core/PreferencesRepository.h"
 #include "platform/foundation/TextTrimming.h"
 

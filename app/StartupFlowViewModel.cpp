@@ -1,7 +1,7 @@
 #include "app/StartupFlowViewModel.h"
 
-#include "app/AppLocale.h"
-#include "app/BiometryService.h"
+#include "shell/AppLocale.h"
+#include "shell/BiometryService.h"
 #include "core/PreferencesRepository.h"
 #include "platform/foundation/Localization.h"
 

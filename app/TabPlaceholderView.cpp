@@ -1,6 +1,6 @@
 #include "app/TabPlaceholderView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/NavigationStack.h"
 

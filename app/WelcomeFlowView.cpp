@@ -1,7 +1,7 @@
 #include "app/WelcomeFlowView.h"
 
-#include "app/AnalyticsService.h"
-#include "app/AppTheme.h"
+#include "shell/AnalyticsService.h"
+#include "shell/AppTheme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Label.h"

@@ -6,7 +6,7 @@
 
 #include "GuideText.h"
 #include "MemoryUse.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "guide/EPGViewModel.h"

@@ -5,7 +5,7 @@
 // within 20 ms to its list grouped by day.
 
 #include "GuideText.h"
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "guide/EPGChannelsView.h"

@@ -6,8 +6,8 @@
 //   gap between ticks of a 1 ms timer); target: at most 20 ms, every frame drawn on the main thread.
 // The 1080p stream is made with ffmpeg when the program starts.
 
-#include "app/AnalyticsPlayerTelemetry.h"
-#include "app/AnalyticsService.h"
+#include "player/AnalyticsPlayerTelemetry.h"
+#include "shell/AnalyticsService.h"
 #include "bench/MediaFixtureServer.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"

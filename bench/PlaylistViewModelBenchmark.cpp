@@ -4,7 +4,7 @@
 // give that stall ("stall_ms", the worst of the iterations); the time is the whole operation. On a
 // loaded machine the scheduler alone makes stalls: idleLoopBaseline measures those.
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "core/RefreshStates.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"

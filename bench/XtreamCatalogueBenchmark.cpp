@@ -7,6 +7,7 @@
 #include "bench/MemoryUse.h"
 #include "channels/xtream/XtreamItemChannels.h"
 #include "channels/xtream/XtreamPlayableViews.h"
+#include "net/URLSessionNetworkClient.h"
 #include "net/XtreamCodesAPI.h"
 #include "core/DomainError.h"
 #include "platform/ui/Device.h"
@@ -139,7 +140,7 @@ struct Screen {
         const Playlist playlist{7, QStringLiteral("Bench"), QString(), 1, PlaylistSourceKind::xtream};
         streams = new XtreamLiveStreamsView(playlist, {QStringLiteral("1"), QStringLiteral("News")},
                                             {server().baseURL(), QStringLiteral("user"), QStringLiteral("pass")},
-                                            dependencies(), std::move(onPlay));
+                                            dependencies().networkClient, std::move(onPlay));
         stack = std::make_unique<platform::ui::NavigationStack>(streams);
         stack->resize(390, 844);
     }

@@ -1,6 +1,6 @@
 #include "channels/ChannelFiltersSheet.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "channels/ChannelsViewModel.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"

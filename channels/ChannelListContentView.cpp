@@ -1,6 +1,6 @@
 #include "channels/ChannelListContentView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "channels/ChannelFiltersSheet.h"
 #include "channels/ChannelRowDelegate.h"
 #include "channels/ChannelsViewModel.h"

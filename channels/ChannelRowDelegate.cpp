@@ -1,6 +1,6 @@
 #include "channels/ChannelRowDelegate.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "core/Channel.h"
 #include "platform/foundation/Localization.h"
 #include "platform/ui/ValueListModel.h"

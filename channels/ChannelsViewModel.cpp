@@ -4,7 +4,8 @@
 #include "core/PlaylistRepository.h"
 #include "platform/async/Background.h"
 #include "platform/foundation/WallClock.h"
-#include "playlists/PlaylistViewModel.h"
+#include "shell/ErrorDescription.h"
+#include "shell/NotificationNames.h"
 
 #include <QHash>
 #include <QPointer>
@@ -317,7 +318,7 @@ void ChannelsViewModel::setErrorText(const QString& text)
 
 void ChannelsViewModel::setError(const std::exception_ptr& error)
 {
-    setErrorText(PlaylistViewModel::errorDescription(error));
+    setErrorText(errorDescription(error));
 }
 
 ChannelsViewModel::DerivedKey ChannelsViewModel::currentKey() const

@@ -1,6 +1,6 @@
 #include "channels/PlaylistGroupsView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "channels/CategoryGroupsSortSheet.h"
 #include "channels/ChannelGroupRowDelegate.h"
 #include "channels/ChannelsViewModel.h"

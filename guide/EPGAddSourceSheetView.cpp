@@ -1,6 +1,6 @@
 #include "guide/EPGAddSourceSheetView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "guide/EPGView.h"
 #include "guide/EPGViewModel.h"
 #include "platform/ui/Button.h"
@@ -12,7 +12,7 @@
 #include "platform/ui/Shapes.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
-#include "playlists/PlaylistSheetLook.h"
+#include "shell/PlaylistSheetLook.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "guide/EPGChannelsView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "guide/EPGDetailsView.h"
 #include "guide/EPGViewModel.h"
 #include "guide/GuideProgramIndex.h"

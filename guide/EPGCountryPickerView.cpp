@@ -1,6 +1,6 @@
 #include "guide/EPGCountryPickerView.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DeferredSync.h"
 #include "platform/ui/Environment.h"

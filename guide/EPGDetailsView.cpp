@@ -1,7 +1,7 @@
 #include "guide/EPGDetailsView.h"
 
-#include "app/AppDelegate.h"
-#include "app/AppTheme.h"
+#include "shell/NotificationNames.h"
+#include "shell/AppTheme.h"
 #include "guide/EPGViewModel.h"
 #include "guide/GuideProgramIndex.h"
 #include "guide/ProgramReminders.h"

@@ -1,8 +1,8 @@
 #include "guide/EPGView.h"
 
-#include "app/AnalyticsService.h"
-#include "app/AppTheme.h"
-#include "app/ShareSheetView.h"
+#include "shell/AnalyticsService.h"
+#include "shell/AppTheme.h"
+#include "shell/ShareSheetView.h"
 #include "guide/EPGAddSourceSheetView.h"
 #include "guide/EPGChannelsView.h"
 #include "guide/EPGCountryPickerView.h"

@@ -1,6 +1,6 @@
 #include "guide/EPGViewModel.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
 #include "core/ChannelRepository.h"
 #include "core/TeleProgramRepository.h"
 #include "guide/GuideChannelIndex.h"
@@ -10,7 +10,7 @@
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Redaction.h"
-#include "playlists/PlaylistViewModel.h"
+#include "shell/NotificationNames.h"
 
 #include <QPointer>
 #include <QUrl>

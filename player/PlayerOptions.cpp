@@ -1,6 +1,6 @@
 #include "player/PlayerOptions.h"
 
-#include "app/AppTheme.h"
+#include "shell/AppTheme.h"
 #include "platform/foundation/Localization.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "player/PlayerView.h"
 
-#include "app/AdsService.h"
-#include "app/ShareSheetView.h"
-#include "app/StoreReviewHelper.h"
+#include "shell/AdsService.h"
+#include "shell/ShareSheetView.h"
+#include "shell/StoreReviewHelper.h"
 #include "core/PreferencesRepository.h"
 #include "platform/async/Timer.h"
 #include "platform/foundation/Localization.h"

@@ -1,6 +1,6 @@
 #include "playlists/PlaylistBrowseContainerView.h"
 
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/ChannelsViewModel.h"
 #include "channels/PlaylistChannelsBrowserView.h"
 #include "channels/PlaylistGroupsView.h"
@@ -12,7 +12,7 @@
 
 using namespace platform::ui;
 
-PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, AppDependencies deps,
+PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute route, PlaylistScreenServices deps,
                                                          PlaylistViewModel* viewModel, QWidget* parent)
     : QWidget(parent), route_(std::move(route)), deps(std::move(deps)), viewModel(viewModel)
 {
@@ -33,7 +33,7 @@ PlaylistBrowseContainerView::PlaylistBrowseContainerView(PlaylistBrowseRoute rou
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content_);
 
-    player_ = new PlayerCover(this, this->deps);
+    player_ = new PlayerCover(this, this->deps.player);
     connect(player_, &Presentation::dismissed, this, [this] { dismissPlayer(); });
     sync_ = new DeferredSync(this, [this] { sync(); });
 }
@@ -57,7 +57,7 @@ QWidget* PlaylistBrowseContainerView::makeChannelsContent(const PlaylistBrowseRo
 QWidget* PlaylistBrowseContainerView::makeXtreamContent(const PlaylistBrowseRoute::Xtream& route)
 {
     return new XtreamPlaylistRootView(
-        route.playlist, deps,
+        route.playlist, deps.networkClient,
         [this](const Channel& channel, const QList<Channel>& channels) { presentPlayer(channel, channels); });
 }
 

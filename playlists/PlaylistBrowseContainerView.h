@@ -10,7 +10,6 @@
 //
 // Threading: main thread only.
 
-#include "app/AppDependencies.h"
 #include "core/Channel.h"
 #include "playlists/PlaylistView.h"
 
@@ -31,7 +30,7 @@ class DeferredSync;
 class PlaylistBrowseContainerView : public QWidget {
 public:
     /// `viewModel` is the playlists screen's, observed and not owned: its repositories serve every list.
-    PlaylistBrowseContainerView(PlaylistBrowseRoute route, AppDependencies deps, PlaylistViewModel* viewModel,
+    PlaylistBrowseContainerView(PlaylistBrowseRoute route, PlaylistScreenServices deps, PlaylistViewModel* viewModel,
                                 QWidget* parent = nullptr);
 
     const PlaylistBrowseRoute& route() const { return route_; }
@@ -63,7 +62,7 @@ private:
     void sync();
 
     const PlaylistBrowseRoute route_;
-    const AppDependencies deps;
+    const PlaylistScreenServices deps;
     PlaylistViewModel* viewModel;
     std::optional<Channel> playerChannel;
     QList<Channel> playerChannels;

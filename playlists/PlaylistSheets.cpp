@@ -7,7 +7,7 @@
 #include "platform/ui/LocalizedTexts.h"
 #include "platform/ui/ProgressView.h"
 #include "platform/ui/Theme.h"
-#include "playlists/PlaylistSheetLook.h"
+#include "shell/PlaylistSheetLook.h"
 #include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
 #include "playlists/XtreamSignInForm.h"

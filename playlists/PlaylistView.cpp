@@ -1,11 +1,10 @@
 #include "playlists/PlaylistView.h"
 
 #include "BuildSettings.h"
-#include "app/AnalyticsService.h"
-#include "app/AppFactory.h"
-#include "app/AppTheme.h"
-#include "app/PlayerCover.h"
-#include "app/ShareSheetView.h"
+#include "shell/AnalyticsService.h"
+#include "shell/AppTheme.h"
+#include "player/PlayerCover.h"
+#include "shell/ShareSheetView.h"
 #include "data/UserDefaultsPreferencesRepository.h"
 #include "platform/foundation/Redaction.h"
 #include "platform/foundation/TextTrimming.h"
@@ -90,7 +89,7 @@ struct PlaylistView::Parts {
     PlayerCover* player = nullptr;
 };
 
-PlaylistView::PlaylistView(AppDependencies deps, PlaylistViewModel* viewModel, QWidget* parent)
+PlaylistView::PlaylistView(PlaylistScreenServices deps, PlaylistViewModel* viewModel, QWidget* parent)
     : QWidget(parent),
       deps(std::move(deps)),
       viewModel_(viewModel),
@@ -267,7 +266,7 @@ void PlaylistView::build()
         invalidate();
     });
 
-    p.player = new PlayerCover(this, deps);
+    p.player = new PlayerCover(this, deps.player);
     connect(p.player, &Presentation::dismissed, this, [this] {
         playerChannel.reset();
         invalidate();

@@ -7,10 +7,10 @@
 // invalidate() presents; the user's dismissal clears it. Tasks started here hold the screen
 // through a QPointer and stop writing once it is gone.
 
-#include "app/AppDependencies.h"
 #include "core/Channel.h"
 #include "core/ChannelGroup.h"
 #include "core/Playlist.h"
+#include "player/PlayerServices.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -18,9 +18,12 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
+class AnalyticsService;
+class NetworkClient;
 class PlaylistViewModel;
 class XtreamSignInForm;
 
@@ -28,6 +31,13 @@ namespace platform::ui {
 class DeferredSync;
 class LocalizedTexts;
 } // namespace platform::ui
+
+/// What the playlists screen and the browsing under it take of the container.
+struct PlaylistScreenServices {
+    std::shared_ptr<AnalyticsService> analyticsService;
+    std::shared_ptr<NetworkClient> networkClient; // the Xtream Codes catalogue's requests
+    PlayerServices player;
+};
 
 /// Where an opened playlist goes: an Xtream Codes catalogue, one flat channel list, or its groups.
 struct PlaylistBrowseRoute {
@@ -55,7 +65,7 @@ public:
     };
 
     /// Keeps `viewModel` (reparented to this screen) for the screen's life.
-    PlaylistView(AppDependencies deps, PlaylistViewModel* viewModel, QWidget* parent = nullptr);
+    PlaylistView(PlaylistScreenServices deps, PlaylistViewModel* viewModel, QWidget* parent = nullptr);
     ~PlaylistView() override;
 
     // ---- Operations of the screen
@@ -88,7 +98,7 @@ public:
 
     PlaylistViewModel* viewModel() const { return viewModel_; }
     XtreamSignInForm* xtreamForm() const { return xtreamForm_; }
-    const AppDependencies& dependencies() const { return deps; }
+    const PlaylistScreenServices& dependencies() const { return deps; }
 
     // ---- The screen's state, in the order of the tab's fields; read by its sheets and by tests.
     bool isSourceDialogPresented = false;
@@ -127,7 +137,7 @@ private:
     void syncPresentations();
     QString text(const char* key) const;
 
-    AppDependencies deps;
+    PlaylistScreenServices deps;
     PlaylistViewModel* viewModel_;
     XtreamSignInForm* xtreamForm_;
     platform::ui::LocalizedTexts* texts_;

@@ -1,6 +1,7 @@
 #include "playlists/PlaylistViewModel.h"
 
-#include "app/AnalyticsService.h"
+#include "shell/AnalyticsService.h"
+#include "shell/ErrorDescription.h"
 #include "core/ChannelRepository.h"
 #include "core/PlaylistRepository.h"
 #include "platform/async/MainThread.h"
@@ -95,23 +96,6 @@ void PlaylistViewModel::track(const QString& name, const std::optional<QString>&
                               const std::optional<QString>& value)
 {
     analytics->logEvent(name, key, value ? std::optional<QString>(platform::redactedUrl(*value)) : std::nullopt);
-}
-
-QString PlaylistViewModel::errorDescription(const std::exception_ptr& error)
-{
-    QString description;
-    try {
-        std::rethrow_exception(error);
-    } catch (const DomainError& domainError) {
-        description = domainError.description();
-    } catch (const NetworkError& networkError) {
-        description = networkError.message();
-    } catch (const std::exception& other) {
-        description = QString::fromUtf8(other.what());
-    } catch (...) {
-        description = QStringLiteral("Unknown error");
-    }
-    return platform::truncated(platform::redactedUrl(description), maximumServerMessageLength);
 }
 
 QCoro::Task<void> PlaylistViewModel::load()

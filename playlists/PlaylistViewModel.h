@@ -19,6 +19,8 @@
 #include "net/AddPlaylistUseCase.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/async/Cancellation.h"
+#include "shell/ErrorDescription.h"
+#include "shell/NotificationNames.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -33,12 +35,6 @@
 class AnalyticsService;
 class ChannelRepository;
 class PlaylistRepository;
-
-/// Posted on the default notification center, from the main thread and with no user information,
-/// after playlists or channels were added, deleted or refreshed, by whichever road (this view
-/// model, the Xtream Codes form, a watched address, the demo seed). The view model reloads its
-/// list on the notices of the others.
-inline const QString playlistContentsDidChange = QStringLiteral("playlistContentsDidChange");
 
 class PlaylistViewModel : public QObject {
     Q_OBJECT
@@ -83,14 +79,12 @@ public:
     void cancelPlaylistRefresh();
 
     /// The most of a server's own words an error shows: more would push the alert's buttons away.
-    static constexpr qsizetype maximumServerMessageLength = 300;
+    static constexpr qsizetype maximumServerMessageLength = ::maximumServerMessageLength;
     /// The localized message for a failed Xtream Codes add, in the process's current locale.
     /// Reads no state; never fails.
     static QString xtreamErrorMessage(const std::exception_ptr& error);
     /// The message for a DomainError of the data core, chosen by its case and its text.
     static QString xtreamDomainErrorMessage(DomainError::Kind kind, const QString& message);
-    /// The user-visible description of any error, with addresses and credentials taken out.
-    static QString errorDescription(const std::exception_ptr& error);
     /// Posts playlistContentsDidChange after a change that reloaded `self`'s list already, so its
     /// own notice reloads nothing more; `self` may be gone.
     static void postContentsDidChange(const QPointer<PlaylistViewModel>& self);

@@ -1,9 +1,9 @@
 #pragma once
 // The catalogue's lists that lead on: the live, film and series categories of an account, and the
 // series of one series category. A tapped row pushes the next list in its loading state, handing on
-// the playlist, the account, the container and the player's hand-over. Main thread only.
+// the playlist, the account, the network client and the player's hand-over. Main thread only.
 
-#include "app/AppDependencies.h"
+#include "core/NetworkClient.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "core/Playlist.h"
 #include "core/XtreamStoredCredentials.h"
@@ -17,31 +17,31 @@ enum class CategoryKind;
 class XtreamCategoriesView : public XtreamCatalogueListView {
 protected:
     XtreamCategoriesView(XtreamCatalogueLists::CategoryKind kind, Playlist playlist,
-                         XtreamStoredCredentials credentials, AppDependencies deps, PlayChannel onPlayChannel,
+                         XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel,
                          QWidget* parent);
     QWidget* makeDestination(qsizetype row) override;
 
     const XtreamCatalogueLists::CategoryKind kind;
     const Playlist playlist;
     const XtreamStoredCredentials credentials;
-    const AppDependencies deps;
+    const std::shared_ptr<NetworkClient> networkClient;
 };
 
 class XtreamLiveCategoriesView final : public XtreamCategoriesView {
 public:
-    XtreamLiveCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, AppDependencies deps,
+    XtreamLiveCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                              PlayChannel onPlayChannel, QWidget* parent = nullptr);
 };
 
 class XtreamVodCategoriesView final : public XtreamCategoriesView {
 public:
-    XtreamVodCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, AppDependencies deps,
+    XtreamVodCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                             PlayChannel onPlayChannel, QWidget* parent = nullptr);
 };
 
 class XtreamSeriesCategoriesView final : public XtreamCategoriesView {
 public:
-    XtreamSeriesCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, AppDependencies deps,
+    XtreamSeriesCategoriesView(Playlist playlist, XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                                PlayChannel onPlayChannel, QWidget* parent = nullptr);
 };
 
@@ -49,7 +49,7 @@ public:
 class XtreamSeriesInCategoryView final : public XtreamCatalogueListView {
 public:
     XtreamSeriesInCategoryView(Playlist playlist, XtreamCategoryItem category, XtreamStoredCredentials credentials,
-                               AppDependencies deps, PlayChannel onPlayChannel, QWidget* parent = nullptr);
+                               std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel, QWidget* parent = nullptr);
 
 protected:
     QWidget* makeDestination(qsizetype row) override;
@@ -58,5 +58,5 @@ private:
     const Playlist playlist;
     const XtreamCategoryItem category;
     const XtreamStoredCredentials credentials;
-    const AppDependencies deps;
+    const std::shared_ptr<NetworkClient> networkClient;
 };

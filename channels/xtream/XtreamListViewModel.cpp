@@ -1,6 +1,7 @@
 #include "channels/xtream/XtreamListViewModel.h"
 
 #include "platform/foundation/TextTrimming.h"
+#include "shell/ErrorDescription.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -70,7 +71,7 @@ QString XtreamListViewModel::failureText(const std::exception_ptr& error)
 {
     static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://\\S*"));
     static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));
-    QString text = PlaylistViewModel::errorDescription(error);
+    QString text = errorDescription(error);
     text.replace(address, QString());
     text.replace(blanks, QStringLiteral(" "));
     return platform::truncated(text.trimmed(), maximumFailureTextLength);

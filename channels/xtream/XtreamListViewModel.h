@@ -10,7 +10,7 @@
 #include "core/Channel.h"
 #include "net/XtreamCatalogueItems.h"
 #include "platform/async/Cancellation.h"
-#include "playlists/PlaylistViewModel.h"
+#include "shell/ErrorDescription.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -71,7 +71,7 @@ public:
     /// The text a catalogue list shows for a failure: no address (it may carry the password),
     /// at most 300 characters of what the server said.
     static QString failureText(const std::exception_ptr& error);
-    static constexpr qsizetype maximumFailureTextLength = PlaylistViewModel::maximumServerMessageLength;
+    static constexpr qsizetype maximumFailureTextLength = maximumServerMessageLength;
 
 signals:
     void changed();

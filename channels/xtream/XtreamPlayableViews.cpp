@@ -6,39 +6,39 @@
 using XtreamCatalogueLists::CategoryKind;
 
 XtreamStreamsView::XtreamStreamsView(CategoryKind kind, Playlist playlist, XtreamCategoryItem category,
-                                     XtreamStoredCredentials credentials, AppDependencies deps,
+                                     XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                                      PlayChannel onPlayChannel, QWidget* parent)
     : XtreamCatalogueListView(
-          XtreamCatalogueLists::makeStreams(kind, deps.networkClient, playlist.id, credentials, category),
+          XtreamCatalogueLists::makeStreams(kind, networkClient, playlist.id, credentials, category),
           category.name, std::nullopt, XtreamRowDelegate::Trailing::play, std::move(onPlayChannel), parent),
       playlist(std::move(playlist)),
       category(std::move(category)),
       credentials(std::move(credentials)),
-      deps(std::move(deps))
+      networkClient(std::move(networkClient))
 {
     setObjectName(QStringLiteral("xtreamStreams"));
 }
 
 XtreamLiveStreamsView::XtreamLiveStreamsView(Playlist playlist, XtreamCategoryItem category,
-                                             XtreamStoredCredentials credentials, AppDependencies deps,
+                                             XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                                              PlayChannel onPlayChannel, QWidget* parent)
     : XtreamStreamsView(CategoryKind::live, std::move(playlist), std::move(category), std::move(credentials),
-                        std::move(deps), std::move(onPlayChannel), parent)
+                        std::move(networkClient), std::move(onPlayChannel), parent)
 {
 }
 
 XtreamVodStreamsView::XtreamVodStreamsView(Playlist playlist, XtreamCategoryItem category,
-                                           XtreamStoredCredentials credentials, AppDependencies deps,
+                                           XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                                            PlayChannel onPlayChannel, QWidget* parent)
     : XtreamStreamsView(CategoryKind::vod, std::move(playlist), std::move(category), std::move(credentials),
-                        std::move(deps), std::move(onPlayChannel), parent)
+                        std::move(networkClient), std::move(onPlayChannel), parent)
 {
 }
 
 XtreamSeriesEpisodesView::XtreamSeriesEpisodesView(Playlist playlist, XtreamSeriesItem series, QString categoryName,
-                                                   XtreamStoredCredentials credentials, AppDependencies deps,
+                                                   XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient,
                                                    PlayChannel onPlayChannel, QWidget* parent)
-    : XtreamCatalogueListView(XtreamCatalogueLists::makeEpisodes(deps.networkClient, playlist.id, credentials,
+    : XtreamCatalogueListView(XtreamCatalogueLists::makeEpisodes(networkClient, playlist.id, credentials,
                                                                  categoryName, series),
                               series.name, std::nullopt, XtreamRowDelegate::Trailing::play, std::move(onPlayChannel),
                               parent),
@@ -46,7 +46,7 @@ XtreamSeriesEpisodesView::XtreamSeriesEpisodesView(Playlist playlist, XtreamSeri
       series(std::move(series)),
       categoryName(std::move(categoryName)),
       credentials(std::move(credentials)),
-      deps(std::move(deps))
+      networkClient(std::move(networkClient))
 {
     setObjectName(QStringLiteral("xtreamEpisodes"));
 }

@@ -3,7 +3,7 @@
 // series, each row with the play symbol. A tap hands the player the tapped item's channel with the
 // whole list, mapped once when it loaded. Main thread only.
 
-#include "app/AppDependencies.h"
+#include "core/NetworkClient.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "core/Playlist.h"
 #include "core/XtreamStoredCredentials.h"
@@ -17,32 +17,32 @@ enum class CategoryKind;
 class XtreamStreamsView : public XtreamCatalogueListView {
 protected:
     XtreamStreamsView(XtreamCatalogueLists::CategoryKind kind, Playlist playlist, XtreamCategoryItem category,
-                      XtreamStoredCredentials credentials, AppDependencies deps, PlayChannel onPlayChannel,
+                      XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel,
                       QWidget* parent);
 
     const Playlist playlist;
     const XtreamCategoryItem category;
     const XtreamStoredCredentials credentials;
-    const AppDependencies deps;
+    const std::shared_ptr<NetworkClient> networkClient;
 };
 
 class XtreamLiveStreamsView final : public XtreamStreamsView {
 public:
     XtreamLiveStreamsView(Playlist playlist, XtreamCategoryItem category, XtreamStoredCredentials credentials,
-                          AppDependencies deps, PlayChannel onPlayChannel, QWidget* parent = nullptr);
+                          std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel, QWidget* parent = nullptr);
 };
 
 class XtreamVodStreamsView final : public XtreamStreamsView {
 public:
     XtreamVodStreamsView(Playlist playlist, XtreamCategoryItem category, XtreamStoredCredentials credentials,
-                         AppDependencies deps, PlayChannel onPlayChannel, QWidget* parent = nullptr);
+                         std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel, QWidget* parent = nullptr);
 };
 
 /// The episodes of one series, seasons in number order, titled with the series' name.
 class XtreamSeriesEpisodesView final : public XtreamCatalogueListView {
 public:
     XtreamSeriesEpisodesView(Playlist playlist, XtreamSeriesItem series, QString categoryName,
-                             XtreamStoredCredentials credentials, AppDependencies deps, PlayChannel onPlayChannel,
+                             XtreamStoredCredentials credentials, std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel,
                              QWidget* parent = nullptr);
 
 private:
@@ -50,5 +50,5 @@ private:
     const XtreamSeriesItem series;
     const QString categoryName;
     const XtreamStoredCredentials credentials;
-    const AppDependencies deps;
+    const std::shared_ptr<NetworkClient> networkClient;
 };

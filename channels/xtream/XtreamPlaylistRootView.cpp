@@ -43,11 +43,11 @@ QString sectionSymbol(const XtreamListRow& row)
 
 } // namespace
 
-XtreamPlaylistRootView::XtreamPlaylistRootView(Playlist playlist, AppDependencies deps, PlayChannel onPlayChannel,
+XtreamPlaylistRootView::XtreamPlaylistRootView(Playlist playlist, std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel,
                                                QWidget* parent)
     : QWidget(parent),
       playlist(std::move(playlist)),
-      deps(std::move(deps)),
+      networkClient(std::move(networkClient)),
       viewModel(new XtreamRootViewModel(this->playlist.link, this)),
       onPlayChannel(std::move(onPlayChannel)),
       texts_(new LocalizedTexts(this))
@@ -111,13 +111,13 @@ QWidget* XtreamPlaylistRootView::makeCategories(CategoryKind kind) const
     const XtreamStoredCredentials credentials = viewModel->credentials().value_or(XtreamStoredCredentials{});
     switch (kind) {
     case CategoryKind::live:
-        return new XtreamLiveCategoriesView(playlist, credentials, deps, onPlayChannel);
+        return new XtreamLiveCategoriesView(playlist, credentials, networkClient, onPlayChannel);
     case CategoryKind::vod:
-        return new XtreamVodCategoriesView(playlist, credentials, deps, onPlayChannel);
+        return new XtreamVodCategoriesView(playlist, credentials, networkClient, onPlayChannel);
     case CategoryKind::series:
         break;
     }
-    return new XtreamSeriesCategoriesView(playlist, credentials, deps, onPlayChannel);
+    return new XtreamSeriesCategoriesView(playlist, credentials, networkClient, onPlayChannel);
 }
 
 void XtreamPlaylistRootView::invalidate()

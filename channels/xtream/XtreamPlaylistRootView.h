@@ -8,7 +8,7 @@
 //
 // Threading: main thread only. The view model is the screen's child; its reads hold it weakly.
 
-#include "app/AppDependencies.h"
+#include "core/NetworkClient.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "core/Playlist.h"
 
@@ -38,7 +38,7 @@ public:
     using PlayChannel = XtreamCatalogueListView::PlayChannel;
 
     /// `onPlayChannel` is handed to every list below; the playable ones call it on a tap.
-    XtreamPlaylistRootView(Playlist playlist, AppDependencies deps, PlayChannel onPlayChannel,
+    XtreamPlaylistRootView(Playlist playlist, std::shared_ptr<NetworkClient> networkClient, PlayChannel onPlayChannel,
                            QWidget* parent = nullptr);
     ~XtreamPlaylistRootView() override;
 
@@ -63,7 +63,7 @@ private:
     QWidget* makeCategories(XtreamCatalogueLists::CategoryKind kind) const;
 
     const Playlist playlist;
-    const AppDependencies deps;
+    const std::shared_ptr<NetworkClient> networkClient;
     XtreamRootViewModel* viewModel;
     const PlayChannel onPlayChannel;
     std::optional<XtreamCatalogueLists::CategoryKind> openedSection_;

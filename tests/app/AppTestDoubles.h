@@ -3,10 +3,10 @@
 // send to a collector, the device-owner check asks for a password in a dialog, the ads service
 // talks to an ad feed and the notification permission asks the desktop. Tests record or script them.
 
-#include "app/AdsService.h"
-#include "app/AnalyticsService.h"
-#include "app/BiometryService.h"
-#include "app/NotificationService.h"
+#include "shell/AdsService.h"
+#include "shell/AnalyticsService.h"
+#include "shell/BiometryService.h"
+#include "shell/NotificationService.h"
 
 #include <QList>
 #include <QString>

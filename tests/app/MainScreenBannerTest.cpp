@@ -1,5 +1,5 @@
-#include "app/AdBannerContainerView.h"
-#include "app/MediationAdsService.h"
+#include "shell/AdBannerContainerView.h"
+#include "shell/MediationAdsService.h"
 #include "app/SeltaroHostApp.h"
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"

@@ -2,7 +2,7 @@
 #include "TestPreferences.h"
 #include "ScreenChecks.h"
 #include "ScreenWindow.h"
-#include "app/AppLocale.h"
+#include "shell/AppLocale.h"
 #include "app/SettingsView.h"
 #include "app/SettingsViewModel.h"
 #include "platform/foundation/Localization.h"

@@ -66,7 +66,7 @@ TEST_P(BrowseScreenshots, AnOpenedPlaylist)
 
     ScreenWindow window;
     window.window.resize(pad ? 1100 : 390, pad ? 800 : 844);
-    auto* view = window.show(new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps)));
+    auto* view = window.show(new PlaylistView(AppFactory::playlistScreenServices(deps), AppFactory::makePlaylistViewModel(deps)));
     platform::waitForTask(view->openPlaylist(playlist(grouped)));
     ScreenWindow::settle();
     auto* container = window.find<PlaylistBrowseContainerView>(QStringLiteral("playlistBrowseContainer"));

@@ -2,7 +2,7 @@
 // through the real widgets over a real database, the composition root's view models and libmpv.
 
 #include "app/AppFactory.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/CategoryGroupsSortSheet.h"
 #include "channels/ChannelGroupRowDelegate.h"
 #include "channels/ChannelListContentView.h"
@@ -100,7 +100,7 @@ protected:
         if (!stack) {
             stack = window.show(new NavigationStack(new QWidget));
         }
-        auto* container = new PlaylistBrowseContainerView(std::move(route), deps, playlistViewModel);
+        auto* container = new PlaylistBrowseContainerView(std::move(route), AppFactory::playlistScreenServices(deps), playlistViewModel);
         stack->push(container);
         ScreenWindow::settle();
         return container;
@@ -187,7 +187,7 @@ TEST_F(PlaylistBrowsingTest, EachRouteShowsItsScreenUnderThePlaylistsName)
 TEST_F(PlaylistBrowsingTest, TheListSurvivesRendersAndThePlayerAndReloadsOnlyOnANewAppearance)
 {
     const qint64 id = addPlaylist(QStringLiteral("Mine"), {{"News One", ""}, {"News Two", ""}, {"Sport", ""}, {"News Three", ""}});
-    auto* view = window.show(new PlaylistView(deps, playlistViewModel));
+    auto* view = window.show(new PlaylistView(AppFactory::playlistScreenServices(deps), playlistViewModel));
     platform::waitForTask(view->openPlaylist(storedPlaylist(id)));
     ScreenWindow::settle();
     auto* container = window.find<PlaylistBrowseContainerView>(QStringLiteral("playlistBrowseContainer"));

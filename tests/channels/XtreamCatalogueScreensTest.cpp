@@ -6,7 +6,7 @@
 #include "tests/net/FakeXtreamServer.h"
 
 #include "app/AppFactory.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "channels/xtream/XtreamCatalogueListView.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamPlayableViews.h"
@@ -79,7 +79,8 @@ protected:
     XtreamPlaylistRootView* showRoot()
     {
         playlists.reset(AppFactory::makePlaylistViewModel(deps));
-        container = new PlaylistBrowseContainerView({PlaylistBrowseRoute::Xtream{playlist}}, deps, playlists.get());
+        container = new PlaylistBrowseContainerView({PlaylistBrowseRoute::Xtream{playlist}}, AppFactory::playlistScreenServices(deps),
+                                                    playlists.get());
         stack = window.show(new NavigationStack(container));
         root = dynamic_cast<XtreamPlaylistRootView*>(container->content());
         EXPECT_TRUE(root);
@@ -146,7 +147,7 @@ protected:
 
 TEST_F(XtreamScreens, RootShowsTheThreeSectionsUnderThePlaylistName)
 {
-    root = new XtreamPlaylistRootView(playlist, deps, {});
+    root = new XtreamPlaylistRootView(playlist, deps.networkClient, {});
     root->flush();
     EXPECT_EQ(root->faces()->face(), Face::loading); // the first frame, before the read ends
     stack = window.show(new NavigationStack(root));
@@ -183,7 +184,7 @@ TEST_F(XtreamScreens, RootOfUnreadableCredentialsShowsTheWarningAndNoRows)
     for (const QString& link : {QString(), QStringLiteral("not json"), QStringLiteral(R"({"baseURL":"http://x"})")}) {
         SCOPED_TRACE(link.toStdString());
         playlist.link = link;
-        XtreamPlaylistRootView view(playlist, deps, {});
+        XtreamPlaylistRootView view(playlist, deps.networkClient, {});
         window.show(&view);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.faces()->face() == Face::message; }, waitLimit));
         EXPECT_EQ(view.faces()->message()->symbol(), QStringLiteral("exclamationmark.triangle"));
@@ -499,7 +500,7 @@ TEST_F(XtreamScreens, AScreenClosedWhileItsLoadRunsGoesQuietly)
     EXPECT_EQ(stack->topPage(), categories);
 
     // The root closed while it reads its credentials.
-    auto* early = new XtreamPlaylistRootView(playlist, deps, {});
+    auto* early = new XtreamPlaylistRootView(playlist, deps.networkClient, {});
     window.show(early);
     delete early;
     QTest::qWait(100);

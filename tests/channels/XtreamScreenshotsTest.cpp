@@ -7,6 +7,7 @@
 #include "tests/app/Screenshots.h"
 #include "tests/net/FakeXtreamServer.h"
 
+#include "app/AppDependencies.h"
 #include "channels/xtream/XtreamCategoryViews.h"
 #include "channels/xtream/XtreamPlayableViews.h"
 #include "channels/xtream/XtreamPlaylistRootView.h"
@@ -108,29 +109,29 @@ protected:
 TEST_P(XtreamScreenshots, TheCatalogue)
 {
     const XtreamStoredCredentials account = server.credentials();
-    shoot(new XtreamPlaylistRootView(playlist, deps, {}), QStringLiteral("root-list"));
+    shoot(new XtreamPlaylistRootView(playlist, deps.networkClient, {}), QStringLiteral("root-list"));
     Playlist broken = playlist;
     broken.link = QStringLiteral("not json");
-    shoot(new XtreamPlaylistRootView(broken, deps, {}), QStringLiteral("root-error"));
+    shoot(new XtreamPlaylistRootView(broken, deps.networkClient, {}), QStringLiteral("root-error"));
 
     shootFaces("get_live_categories", categories, QStringLiteral("live-categories"),
-               [&] { return new XtreamLiveCategoriesView(playlist, account, deps, {}); });
+               [&] { return new XtreamLiveCategoriesView(playlist, account, deps.networkClient, {}); });
     shootFaces("get_vod_categories", categories, QStringLiteral("vod-categories"),
-               [&] { return new XtreamVodCategoriesView(playlist, account, deps, {}); });
+               [&] { return new XtreamVodCategoriesView(playlist, account, deps.networkClient, {}); });
     shootFaces("get_series_categories", categories, QStringLiteral("series-categories"),
-               [&] { return new XtreamSeriesCategoriesView(playlist, account, deps, {}); });
+               [&] { return new XtreamSeriesCategoriesView(playlist, account, deps.networkClient, {}); });
     shootFaces("get_series", series, QStringLiteral("series-in-category"), [&] {
-        return new XtreamSeriesInCategoryView(playlist, {QStringLiteral("7"), QStringLiteral("Drama")}, account, deps, {});
+        return new XtreamSeriesInCategoryView(playlist, {QStringLiteral("7"), QStringLiteral("Drama")}, account, deps.networkClient, {});
     });
     shootFaces("get_live_streams", streams, QStringLiteral("live-streams"), [&] {
-        return new XtreamLiveStreamsView(playlist, {QStringLiteral("1"), QStringLiteral("News")}, account, deps, {});
+        return new XtreamLiveStreamsView(playlist, {QStringLiteral("1"), QStringLiteral("News")}, account, deps.networkClient, {});
     });
     shootFaces("get_vod_streams", streams, QStringLiteral("vod-streams"), [&] {
-        return new XtreamVodStreamsView(playlist, {QStringLiteral("2"), QStringLiteral("Films")}, account, deps, {});
+        return new XtreamVodStreamsView(playlist, {QStringLiteral("2"), QStringLiteral("Films")}, account, deps.networkClient, {});
     });
     shootFaces("get_series_info", episodes, QStringLiteral("episodes"), [&] {
         return new XtreamSeriesEpisodesView(playlist, {QStringLiteral("1"), QStringLiteral("Night Shift"), {}, {}},
-                                            QStringLiteral("Drama"), account, deps, {});
+                                            QStringLiteral("Drama"), account, deps.networkClient, {});
     });
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/AppDelegate.h"
 #include "app/MainScreenView.h"
-#include "app/PlayerCover.h"
+#include "player/PlayerCover.h"
 #include "app/SeltaroHostApp.h"
 #include "guide/EPGDetailsView.h"
 #include "guide/EPGView.h"

@@ -1,6 +1,6 @@
 #include "player/PlayerViewModel.h"
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "core/DomainError.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/async/WaitForTask.h"

@@ -1,13 +1,13 @@
 #include "player/PlayerView.h"
 
-#include "app/AdsService.h"
+#include "shell/AdsService.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
 #include "player/AVPlaybackEngine.h"
 #include "player/DebugNativeAdFallbackView.h"
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "core/DomainError.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/async/Clock.h"

@@ -2,6 +2,7 @@
 
 #include "core/NetworkClient.h"
 #include "net/URLSessionNetworkClient.h"
+#include "shell/ErrorDescription.h"
 
 #include <QTest>
 
@@ -182,7 +183,7 @@ TEST_F(PlaylistViewModelTest, ErrorDescriptionsNeverCarryCredentials)
          {std::make_exception_ptr(DomainError::network(withCredentials)),
           std::make_exception_ptr(NetworkError(3, withCredentials)),
           std::make_exception_ptr(std::runtime_error(withCredentials.toStdString()))}) {
-        const QString description = PlaylistViewModel::errorDescription(error);
+        const QString description = errorDescription(error);
         for (const char* secret : {"pw1", "pw2", "pw3"}) {
             EXPECT_FALSE(description.contains(QString::fromLatin1(secret))) << description.toStdString();
         }

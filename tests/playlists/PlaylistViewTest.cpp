@@ -65,7 +65,7 @@ protected:
         deps.analyticsService = analytics;
         deps.adsService = std::make_shared<RecordingAdsService>();
         deps.preferences = preferences.repository;
-        view = screen.show(new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps)));
+        view = screen.show(new PlaylistView(AppFactory::playlistScreenServices(deps), AppFactory::makePlaylistViewModel(deps)));
     }
     ~PlaylistViewTest() override { Device::setFixedIdiom(std::nullopt); }
 

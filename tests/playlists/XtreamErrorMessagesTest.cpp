@@ -98,7 +98,7 @@ TEST(XtreamErrorMessages, AServersLongMessageIsCutTo300Characters)
     EXPECT_EQ(message.size(), frame.size() + PlaylistViewModel::maximumServerMessageLength);
     EXPECT_TRUE(message.contains(QChar(0x2026)));
     // The screen's own description of such an error is cut the same way.
-    EXPECT_EQ(PlaylistViewModel::errorDescription(std::make_exception_ptr(DomainError::network(said))).size(),
+    EXPECT_EQ(errorDescription(std::make_exception_ptr(DomainError::network(said))).size(),
               PlaylistViewModel::maximumServerMessageLength);
 }
 

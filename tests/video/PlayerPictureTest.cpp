@@ -1,7 +1,7 @@
 // The player's picture on a real display: the aspect modes change the drawn box, and
 // picture-in-picture carries the same surface to a window of its own and back.
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoSurface.h"

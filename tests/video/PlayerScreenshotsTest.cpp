@@ -1,7 +1,7 @@
 // Pictures of the player for a person to look at: run with VEXA_SHOTS=<directory> under Xvfb.
 // Without the variable every case is skipped.
 
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"

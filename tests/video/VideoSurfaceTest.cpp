@@ -3,7 +3,7 @@
 #include "player/AVPlaybackEngine.h"
 #include "player/PlayerView.h"
 #include "player/PlayerViewModel.h"
-#include "app/AnalyticsPlayerTelemetry.h"
+#include "player/AnalyticsPlayerTelemetry.h"
 #include "data/SQLiteRepositories.h"
 #include "platform/ui/Sheet.h"
 #include "platform/ui/SymbolButton.h"

@@ -1,6 +1,0 @@
-#include "app/NoopNotificationService.h"
-
-QCoro::Task<bool> NoopNotificationService::requestAuthorization()
-{
-    co_return true;
-}
