@@ -2,6 +2,8 @@
 #include "ScreenWindow.h"
 #include "TestPreferences.h"
 #include "app/AppDelegate.h"
+#include "app/ChannelsHostView.h"
+#include "app/PlayerCover.h"
 #include "app/MainScreenView.h"
 #include "app/SettingsView.h"
 #include "playlists/PlaylistView.h"
@@ -10,6 +12,9 @@
 #include "net/URLSessionNetworkClient.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/TabView.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+#include "tests/support/MediaServer.h"
 
 #include <QTest>
 
@@ -104,4 +109,33 @@ TEST(MainScreenView, ReceiversGoWithTheScreen)
         openChannelFromNotificationName,
         {{QStringLiteral("streamUrl"), QStringLiteral("https://tv.example/b.m3u8")}, {QStringLiteral("channelName"), QStringLiteral("B")}});
     ScreenWindow::settle();
+}
+
+TEST(MainScreenView, AReminderWhileATabsPlayerPlaysReplacesThatPlayer)
+{
+    MediaServer server;
+    MainScreenFixture f;
+    MainScreenView* screen = f.show();
+    auto* channelsTab = dynamic_cast<ChannelsHostView*>(screen->tabView()->page(1));
+    ASSERT_NE(channelsTab, nullptr);
+    Channel tabChannel;
+    tabChannel.name = QStringLiteral("From the tab");
+    tabChannel.streamUrl = server.url(QStringLiteral("/media/vod/index.m3u8")).toString();
+    channelsTab->presentPlayer(tabChannel, {tabChannel});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channelsTab->playerCover()->isPresented(); }, 5000));
+    QPointer<PlayerView> first = qobject_cast<PlayerView*>(channelsTab->playerCover()->content());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->model()->avPlayer()->currentItem().has_value(); }, 5000));
+
+    screen->presentNotificationChannel(server.url(QStringLiteral("/media/live/index.m3u8")).toString(),
+                                       QStringLiteral("From the reminder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->playerCover()->isPresented(); }, 5000));
+    auto* second = qobject_cast<PlayerView*>(screen->playerCover()->content());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(!first || !first->model()->avPlayer()->currentItem().has_value()) << "the first one stopped";
+    EXPECT_FALSE(channelsTab->playerCover()->isPresented());
+    EXPECT_FALSE(channelsTab->currentPlayerChannel().has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    EXPECT_EQ(f.window.window.findChildren<PlayerView*>(), QList<PlayerView*>{second});
+    EXPECT_EQ(second->model()->channelTitle(), QStringLiteral("From the reminder"));
 }
