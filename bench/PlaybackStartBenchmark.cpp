@@ -1,7 +1,10 @@
-// Target: from play() to the first decoded frame ("playback-restart") of the loopback VOD HLS
-// fixture, the playback engine takes at most 1.2 times what a bare libmpv handle with the same
-// options takes. Both run in one program, alternately, against one server; neither draws or plays
-// sound. The engine's time includes its hop to the pool and the events' hop to the main thread.
+// Target: from play() to the first decoded frame ("playback-restart"), the playback engine takes at
+// most 1.2 times what a bare libmpv handle with the same options takes, on the loopback HLS master,
+// one HLS variant (the VOD media playlist) and the MKV fixture. Engine and bare opens alternate
+// (A B A B) against one server after one warm-up round that is not counted, so that a slow phase of
+// the machine falls on both; the counters are the medians of each side and of the pairwise ratios.
+// Neither side draws or plays sound. The engine's time includes its hop to the pool and the
+// events' hop to the main thread.
 
 #include "bench/MediaFixtureServer.h"
 #include "platform/async/WaitForTask.h"
@@ -14,15 +17,16 @@
 #include <benchmark/benchmark.h>
 #include <mpv/client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
-#include <memory>
+#include <vector>
 
 using platform::media::MediaPlayer;
 
 namespace {
 
-constexpr int iterations = 40;
+constexpr int rounds = 30;
 
 MediaFixtureServer& fixtures()
 {
@@ -37,57 +41,97 @@ double secondsSince(Clock::time_point start)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-void engineOpenToFirstFrame(benchmark::State& state)
+double median(std::vector<double> values)
 {
-    AVPlaybackEngine engine(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none);
-    const QString address = fixtures().url(QStringLiteral("/media/vod/index.m3u8"));
-    for (auto _ : state) {
-        QEventLoop loop;
-        const auto restarted =
-            QObject::connect(&engine.avPlayer(), &MediaPlayer::playbackRestarted, &loop, &QEventLoop::quit);
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        const Clock::time_point start = Clock::now();
-        platform::waitForTask(engine.play(address));
-        loop.exec();
-        state.SetIterationTime(secondsSince(start));
-        QObject::disconnect(restarted);
-        engine.stop();
-    }
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-BENCHMARK(engineOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
 
-void bareLibmpvOpenToFirstFrame(benchmark::State& state)
+/// One open of `address` by the engine, to its first frame, in seconds; the item is stopped after.
+double engineOpen(AVPlaybackEngine& engine, const QString& address)
 {
-    mpv_handle* handle = mpv_create();
-    for (const auto& [name, value] :
-         MediaPlayer::startOptions(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none)) {
-        mpv_set_option_string(handle, name.constData(), value.constData());
+    QEventLoop loop;
+    const auto restarted = QObject::connect(&engine.avPlayer(), &MediaPlayer::playbackRestarted, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    const Clock::time_point start = Clock::now();
+    platform::waitForTask(engine.play(address));
+    loop.exec();
+    const double seconds = secondsSince(start);
+    QObject::disconnect(restarted);
+    engine.stop();
+    return seconds;
+}
+
+/// A libmpv handle with the player's start options and nothing of ours around it.
+class BarePlayer {
+public:
+    BarePlayer() : handle(mpv_create())
+    {
+        for (const auto& [name, value] :
+             MediaPlayer::startOptions(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none)) {
+            mpv_set_option_string(handle, name.constData(), value.constData());
+        }
+        mpv_initialize(handle);
     }
-    mpv_initialize(handle);
-    const QByteArray address = fixtures().url(QStringLiteral("/media/vod/index.m3u8")).toUtf8();
-    for (auto _ : state) {
+    ~BarePlayer() { mpv_terminate_destroy(handle); }
+    BarePlayer(const BarePlayer&) = delete;
+    BarePlayer& operator=(const BarePlayer&) = delete;
+
+    /// One open to the first frame, in seconds; back to idle after.
+    double open(const QByteArray& address)
+    {
         const Clock::time_point start = Clock::now();
         const char* load[] = {"loadfile", address.constData(), "replace", nullptr};
         mpv_command(handle, load);
-        for (;;) {
-            const mpv_event* event = mpv_wait_event(handle, 10);
-            if (event->event_id == MPV_EVENT_PLAYBACK_RESTART || event->event_id == MPV_EVENT_NONE) {
-                break;
-            }
-        }
-        state.SetIterationTime(secondsSince(start));
+        waitFor(MPV_EVENT_PLAYBACK_RESTART);
+        const double seconds = secondsSince(start);
         const char* stop[] = {"stop", nullptr};
         mpv_command(handle, stop);
-        for (;;) { // back to idle before the next open
+        waitFor(MPV_EVENT_IDLE);
+        return seconds;
+    }
+
+private:
+    void waitFor(mpv_event_id wanted)
+    {
+        for (;;) {
             const mpv_event* event = mpv_wait_event(handle, 10);
-            if (event->event_id == MPV_EVENT_IDLE || event->event_id == MPV_EVENT_NONE) {
-                break;
+            if (event->event_id == wanted || event->event_id == MPV_EVENT_NONE) {
+                return;
             }
         }
     }
-    mpv_terminate_destroy(handle);
+
+    mpv_handle* handle;
+};
+
+void openToFirstFrame(benchmark::State& state, const char* path)
+{
+    AVPlaybackEngine engine(MediaPlayer::VideoOutput::none, MediaPlayer::AudioOutput::none);
+    BarePlayer bare;
+    const QString address = fixtures().url(QString::fromLatin1(path));
+    engineOpen(engine, address); // warm-up: caches, decoders, the server's first connections
+    bare.open(address.toUtf8());
+    std::vector<double> engineTimes, bareTimes, ratios;
+    for (auto _ : state) {
+        const double a = engineOpen(engine, address);
+        const double b = bare.open(address.toUtf8());
+        engineTimes.push_back(a);
+        bareTimes.push_back(b);
+        ratios.push_back(a / b);
+        state.SetIterationTime(a);
+    }
+    state.counters["engine_ms"] = median(engineTimes) * 1000;
+    state.counters["bare_ms"] = median(bareTimes) * 1000;
+    state.counters["ratio"] = median(ratios);
 }
-BENCHMARK(bareLibmpvOpenToFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(iterations);
+BENCHMARK_CAPTURE(openToFirstFrame, hlsMaster, "/media/master/master.m3u8")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
+BENCHMARK_CAPTURE(openToFirstFrame, hlsVariant, "/media/vod/index.m3u8")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
+BENCHMARK_CAPTURE(openToFirstFrame, mkv, "/media/tracks.mkv")
+    ->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(rounds);
 
 } // namespace
 

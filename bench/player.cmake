@@ -1,4 +1,5 @@
-# Open to first decoded frame: the playback engine against a bare libmpv handle, loopback HLS.
+# Open to first decoded frame: the playback engine against a bare libmpv handle, alternately, on
+# loopback HLS (master and one variant) and MKV.
 find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
 find_library(HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 vexa_add_benchmark(bench_player_start ${CMAKE_CURRENT_LIST_DIR}/PlaybackStartBenchmark.cpp

@@ -25,7 +25,7 @@ AVPlaybackEngine::AVPlaybackEngine(MediaPlayer::VideoOutput video, MediaPlayer::
     order->player = player.get();
     const auto initial = [this](const char* name) { return player->textProperty(name).value_or(QString()); };
     defaults = {initial("cache-pause"), initial("cache-pause-initial"), initial("cache-pause-wait"), initial("sub-scale"),
-                initial("sub-ass-override")};
+                initial("sub-ass-override"), initial("hls-bitrate")};
 }
 
 AVPlaybackEngine::~AVPlaybackEngine()
@@ -124,6 +124,10 @@ QList<ItemOption> AVPlaybackEngine::itemOptions() const
     case SubtitleSizeMode::large:
         options += {{QStringLiteral("sub-scale"), QStringLiteral("1.3")}, {QStringLiteral("sub-ass-override"), QStringLiteral("scale")}};
         break;
+    }
+    const QString hlsBitrate = peakBitRate_ ? QString::number(*peakBitRate_) : defaults.hlsBitrate;
+    if (!hlsBitrate.isEmpty()) {
+        options.append(ItemOption{QStringLiteral("hls-bitrate"), hlsBitrate});
     }
     return options;
 }

@@ -14,6 +14,8 @@
 //              stable    player: cache-pause=yes;              item: cache-pause-initial=yes, cache-pause-wait=10
 //   subtitles  default   item: sub-scale and sub-ass-override as at creation
 //              small/medium/large  item: sub-scale 0.8/1.0/1.3, sub-ass-override=scale
+//   variant    none      item: hls-bitrate as at creation (libmpv takes the highest)
+//              a limit   item: hls-bitrate=<limit>, the HLS variant of the highest bandwidth within it
 // cache-secs is never touched, so no mode buffers less than libmpv would by itself.
 
 #include "player/PlaybackEngine.h"
@@ -21,6 +23,7 @@
 #include "platform/media/MediaPlayer.h"
 
 #include <memory>
+#include <optional>
 
 class AVPlaybackEngine final : public PlaybackEngine {
 public:
@@ -44,10 +47,14 @@ public:
     void setBufferingMode(BufferingMode mode);
     SubtitleSizeMode subtitleSizeMode() const { return subtitleSizeMode_; }
     void setSubtitleSizeMode(SubtitleSizeMode mode);
+    /// The HLS variant limit of the items played from now on, in bits per second; none lets
+    /// libmpv choose. libmpv chooses a stream's tracks when it opens it, so the item in play keeps its own.
+    std::optional<qint64> peakBitRate() const { return peakBitRate_; }
+    void setPeakBitRate(std::optional<qint64> bitsPerSecond) { peakBitRate_ = bitsPerSecond; }
 
 private:
     struct Defaults {
-        QString cachePause, cachePauseInitial, cachePauseWait, subScale, subAssOverride;
+        QString cachePause, cachePauseInitial, cachePauseWait, subScale, subAssOverride, hlsBitrate;
     };
     struct PlayOrder;
 
@@ -60,4 +67,5 @@ private:
     Defaults defaults; // libmpv's own values, read at creation
     BufferingMode bufferingMode_ = BufferingMode::default_;
     SubtitleSizeMode subtitleSizeMode_ = SubtitleSizeMode::default_;
+    std::optional<qint64> peakBitRate_;
 };

@@ -40,6 +40,7 @@
 
 #include <array>
 #include <chrono>
+#include <cmath>
 
 using namespace platform::ui;
 using platform::media::MediaPlayer;
@@ -346,25 +347,31 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     });
     videoSheet_ = new Sheet(this, [this, closeSheet] {
         const MediaPlayer* player = viewModel->avPlayer();
-        const std::optional<platform::media::MediaItem> item = player ? player->currentItem() : std::nullopt;
         const QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+        const std::optional<qint64> variantLimit = viewModel->variantPeakBitRate();
         QList<TrackPickerRow> rows;
         for (const VideoTrackItem& entry : videoTrackItems) {
+            // A track of the file is chosen in place; a variant of a master playlist (or the
+            // automatic entry, which has no bit rate) restarts the stream limited to it.
+            std::optional<qint64> peakBitRate;
+            if (entry.preferredPeakBitRate) {
+                peakBitRate = std::llround(*entry.preferredPeakBitRate);
+            }
             bool selected = false;
-            if (entry.streamURL) {
-                selected = TrackPicker::streamURLsMatch(entry.streamURL, item ? std::optional<QUrl>(item->url) : std::nullopt);
-            } else if (entry.option) {
+            if (entry.option) {
                 for (const MediaTrack& track : tracks) {
                     selected = selected || (track.type == QLatin1String("video") && track.id == entry.option->id && track.isSelected);
                 }
+            } else {
+                selected = peakBitRate == variantLimit;
             }
-            rows.append({entry.title(Environment::of(this)->locale()), entry.detail(), selected, [this, entry] {
+            rows.append({entry.title(Environment::of(this)->locale()), entry.detail(), selected, [this, entry, peakBitRate] {
                              auto* media = viewModel->avPlayer();
                              if (media && media->currentItem()) {
-                                 if (entry.streamURL) {
-                                     viewModel->playDirect(entry.streamURL->toString(QUrl::FullyEncoded));
-                                 } else if (entry.option) {
+                                 if (entry.option) {
                                      media->setOption("vid", QString::number(entry.option->id));
+                                 } else {
+                                     viewModel->playVariant(peakBitRate);
                                  }
                              }
                              showVideoTrackPicker = false;
@@ -1019,6 +1026,11 @@ void PlayerView::loadAudioTracks()
         invalidate();
         return;
     }
+    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
+        audioTrackAlertMessage = text(this, "player.error.could_not_load_audio_tracks"); // failed, or not open yet
+        invalidate();
+        return;
+    }
     QList<AudioTrackItem> items;
     for (const MediaTrack& track : player->tracks()) {
         if (track.type == QLatin1String("audio")) {
@@ -1042,6 +1054,11 @@ void PlayerView::loadSubtitleTracks()
         invalidate();
         return;
     }
+    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
+        subtitleTrackAlertMessage = text(this, "player.error.could_not_load_subtitles"); // failed, or not open yet
+        invalidate();
+        return;
+    }
     QList<MediaTrack> items;
     for (const MediaTrack& track : player->tracks()) {
         if (track.type == QLatin1String("sub")) {
@@ -1060,10 +1077,20 @@ void PlayerView::loadSubtitleTracks()
 void PlayerView::prepareVideoTracks(bool present, bool showErrors)
 {
     platform::media::MediaPlayer* player = viewModel->avPlayer();
+    const std::optional<platform::media::MediaItem> item = player ? player->currentItem() : std::nullopt;
     const std::optional<QUrl> url = viewModel->currentStreamURL();
-    if (!player || !player->currentItem() || !url) {
+    if (!item || !url) {
         if (showErrors) {
             videoTrackAlertMessage = text(this, "player.error.no_stream_loaded");
+            invalidate();
+        }
+        return;
+    }
+    // A stream that failed, or is not open yet, offers nothing to choose from, and its server is
+    // not asked again; the next tap looks again.
+    if (item->status != platform::media::ItemStatus::readyToPlay) {
+        if (showErrors) {
+            videoTrackAlertMessage = text(this, "player.error.could_not_load_video_tracks");
             invalidate();
         }
         return;
@@ -1084,20 +1111,22 @@ void PlayerView::prepareVideoTracks(bool present, bool showErrors)
     isPreparingVideoTracks = true;
     pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
 
-    const auto apply = [this](const QUrl& key, bool hasAlternatives, QList<VideoTrackItem> entries,
-                              std::optional<QString> message) {
+    const std::optional<QString> noAlternatives =
+        showErrors ? std::optional(text(this, "player.error.no_alternative_video_tracks")) : std::nullopt;
+    const auto apply = [this, noAlternatives](const QUrl& key, QList<VideoTrackItem> entries) {
         if (viewModel->currentStreamURL() != key) {
             isPreparingVideoTracks = false;
             pendingVideoTracksPresentation = false;
             return;
         }
+        const bool hasAlternatives = !entries.isEmpty();
         preparedVideoTracksURL = key;
         preparedVideoTracksHasAlternatives = hasAlternatives;
         isPreparingVideoTracks = false;
         videoTrackItems = std::move(entries);
         if (!hasAlternatives) {
-            if (message) {
-                videoTrackAlertMessage = message;
+            if (noAlternatives) {
+                videoTrackAlertMessage = noAlternatives;
             }
         } else if (pendingVideoTracksPresentation) {
             showVideoTrackPicker = true;
@@ -1106,25 +1135,26 @@ void PlayerView::prepareVideoTracks(bool present, bool showErrors)
         invalidate();
     };
 
-    QList<VideoTrackItem> fromFile;
-    for (const MediaTrack& track : player->tracks()) {
-        if (track.type == QLatin1String("video")) {
-            fromFile.append(videoTrackItem(int(fromFile.size()), track));
+    // libmpv lists every variant of an HLS stream as a video track of its own, unnamed and in
+    // playlist order: the master playlist names them. Any other stream is never asked for a
+    // playlist, since a second connection may cost the one that plays.
+    if (player->textProperty("file-format") != QStringLiteral("hls")) {
+        QList<VideoTrackItem> fromFile;
+        for (const MediaTrack& track : player->tracks()) {
+            if (track.type == QLatin1String("video")) {
+                fromFile.append(videoTrackItem(int(fromFile.size()), track));
+            }
         }
-    }
-    if (fromFile.size() > 1) {
-        apply(*url, true, fromFile, std::nullopt);
+        apply(*url, fromFile.size() > 1 ? fromFile : QList<VideoTrackItem>{});
         return;
     }
-    const QString noAlternatives = text(this, "player.error.no_alternative_video_tracks");
-    [](QPointer<PlayerView> self, QUrl key, bool showErrors, QString noAlternatives, auto apply) -> QCoro::Task<void> {
+    [](QPointer<PlayerView> self, QUrl key, auto apply) -> QCoro::Task<void> {
         const std::optional<QList<VideoTrackItem>> items = co_await self->viewModel->loadHLSVariantItems();
-        if (!self) {
-            co_return; // the screen closed while the playlist was on its way
+        // None: a start came meanwhile, and the state is the new start's.
+        if (self && items) {
+            apply(key, *items);
         }
-        const QList<VideoTrackItem> list = items.value_or(QList<VideoTrackItem>{});
-        apply(key, !list.isEmpty(), list, list.isEmpty() && showErrors ? std::optional(noAlternatives) : std::nullopt);
-    }(QPointer(this), *url, showErrors, noAlternatives, apply);
+    }(QPointer(this), *url, apply);
 }
 
 void PlayerView::handleLoadingChange(bool loading)

@@ -159,6 +159,9 @@ QCoro::Task<void> PlayerViewModel::playCurrent()
     const quint64 start = ++generation;
     cancelItemStatus();
     const Channel channel = *currentChannel_;
+    if (AVPlaybackEngine* av = avEngine()) {
+        av->setPeakBitRate(std::nullopt); // the channel's own start: libmpv chooses its variant again
+    }
     setErrorMessage(std::nullopt);
     setLoading(true);
 
@@ -210,8 +213,29 @@ QCoro::Task<void> PlayerViewModel::stampPlayTime(Channel channel, quint64 start)
 
 QCoro::Task<void> PlayerViewModel::playDirect(QString streamUrl)
 {
+    return playAddress(std::move(streamUrl), std::nullopt);
+}
+
+QCoro::Task<void> PlayerViewModel::playVariant(std::optional<qint64> peakBitRate)
+{
+    if (currentChannel_) {
+        co_await playAddress(currentChannel_->streamUrl, peakBitRate);
+    }
+}
+
+std::optional<qint64> PlayerViewModel::variantPeakBitRate() const
+{
+    const AVPlaybackEngine* av = avEngine();
+    return av ? av->peakBitRate() : std::nullopt;
+}
+
+QCoro::Task<void> PlayerViewModel::playAddress(QString streamUrl, std::optional<qint64> peakBitRate)
+{
     const quint64 start = ++generation;
     cancelItemStatus();
+    if (AVPlaybackEngine* av = avEngine()) {
+        av->setPeakBitRate(peakBitRate);
+    }
     setErrorMessage(std::nullopt);
     setLoading(true);
 

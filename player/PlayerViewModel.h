@@ -81,6 +81,12 @@ public:
     /// Plays `streamUrl` (a quality variant) in place of the channel's own address; the channel,
     /// its position and title stay; nothing is stored and no success is sent.
     QCoro::Task<void> playDirect(QString streamUrl);
+    /// Starts the current channel's own address again, its video limited to the HLS variant of
+    /// `peakBitRate` bits per second (none: libmpv chooses); like playDirect() otherwise. The limit
+    /// lasts until the channel is started anew (a move, a resume).
+    QCoro::Task<void> playVariant(std::optional<qint64> peakBitRate);
+    /// The variant limit of the stream in play; none when libmpv chooses (or the engine is not libmpv's).
+    std::optional<qint64> variantPeakBitRate() const;
     /// Pauses when playing; otherwise starts the current channel again from its own address.
     void togglePlayPause();
     /// Drops the item and every start under way; clears loading, error and playing.
@@ -152,6 +158,7 @@ private:
     void cancelItemStatus();
     void moveTo(int index);
     void failStart(const char* eventName, const QString& streamUrl, const QString& description);
+    QCoro::Task<void> playAddress(QString streamUrl, std::optional<qint64> peakBitRate);
     QCoro::Task<void> stampPlayTime(Channel channel, quint64 generation);
     QCoro::Task<void> writeFavourites();
     QString unavailableText() const;

@@ -3,15 +3,19 @@
 #include "platform/foundation/Redaction.h"
 
 #include <QByteArrayList>
+#include <QFile>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantMap>
 #include <QtDebug>
 
 #include <mpv/client.h>
 
+#include <chrono>
 #include <clocale>
 #include <cstring>
+#include <unistd.h>
 
 namespace platform::media {
 
@@ -108,6 +112,21 @@ MediaTrack trackOf(const QVariantMap& map)
     return track;
 }
 
+// How often an opening start's growth is looked at: a text that never ends grows the process by
+// up to 600 MB a second.
+constexpr auto openingWatchInterval = std::chrono::milliseconds(20);
+
+/// The process's resident memory, from /proc; 0 when it cannot be read.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+}
+
 void writeLogLine(const mpv_event_log_message& message)
 {
     QString text = QString::fromUtf8(message.text).trimmed();
@@ -193,6 +212,36 @@ bool MediaPlayer::isAllowedStreamUrl(const QUrl& url)
 {
     // QUrl keeps schemes in lower case; an address of a multicast group has a host too.
     return url.isValid() && !url.isRelative() && !url.host().isEmpty() && allowedStreamSchemes().contains(url.scheme());
+}
+
+qint64 MediaPlayer::openingMemoryBudget()
+{
+    return qint64(128) * 1024 * 1024;
+}
+
+void MediaPlayer::watchOpening(qint64 entry, qint64 residentBytesAtLoad)
+{
+    auto* watch = new QTimer(this);
+    watch->setInterval(openingWatchInterval);
+    connect(watch, &QTimer::timeout, this, [this, watch, entry, residentBytesAtLoad] {
+        std::unique_lock lock(itemMutex);
+        if (!item || item->entryId != entry || item->status != ItemStatus::unknown) {
+            watch->deleteLater(); // opened, failed, replaced or stopped
+            return;
+        }
+        if (residentBytes() - residentBytesAtLoad <= openingMemoryBudget()) {
+            return;
+        }
+        watch->deleteLater();
+        item->status = ItemStatus::failed;
+        item->errorDescription = QStringLiteral("the stream sends more than can be read before it plays");
+        const char* command[] = {"stop", nullptr};
+        mpv_command_async(handle, 0, command); // the engine's reading is cancelled; the item stays, failed
+        lock.unlock();
+        qWarning("A start was stopped: its stream sends more than can be read before it plays");
+        emit itemStatusChanged(entry, ItemStatus::failed);
+    });
+    watch->start();
 }
 
 void MediaPlayer::wakeUp(void* context)
@@ -373,6 +422,8 @@ qint64 MediaPlayer::load(const QUrl& url, const QList<ItemOption>& itemOptions)
     mpv_free_node_contents(&result);
     item = MediaItem{entry, url};
     engineEntryOfItem = entry;
+    QMetaObject::invokeMethod(this, [this, entry, resident = residentBytes()] { watchOpening(entry, resident); },
+                              Qt::QueuedConnection);
     return entry;
 }
 

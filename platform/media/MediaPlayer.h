@@ -15,6 +15,10 @@
 // An entry that has been replaced or stopped is never the current item again, whatever arrives
 // for it later.
 //
+// Bounded: until a file has opened, the process may grow by openingMemoryBudget() at most; a
+// start that passes it (a playlist text or HLS media playlist that never ends is read whole before
+// anything plays) is stopped and fails.
+//
 // Hardened: no configuration files, scripts, on-screen controller, key bindings, terminal,
 // youtube-dl hook, resume files or external subtitle and audio files; only addresses of the
 // network schemes in allowedStreamSchemes() are loaded, and FFmpeg may open nothing else from
@@ -99,6 +103,8 @@ public:
     static const QStringList& allowedStreamSchemes();
     /// Whether load() accepts `url`: absolute, with a host, and of an allowed scheme.
     static bool isAllowedStreamUrl(const QUrl& url);
+    /// What the process may grow by while a start opens its file: 128 MiB.
+    static qint64 openingMemoryBudget();
 
     /// Unpauses and replaces the current item with a new one for `url`, with `itemOptions` applied
     /// to that item only (they end with it). Returns the new entry id at once; loading goes on in
@@ -145,6 +151,7 @@ private:
     void handleEndFile(const mpv_event& event);
     void handleObservedFlag(const char* name, bool value);
     void setStatusOfEngineEntry(qint64 engineEntryId, ItemStatus status, const QString& error);
+    void watchOpening(qint64 entry, qint64 residentBytesAtLoad);
 
     mpv_handle* handle = nullptr;
     std::atomic<bool> drainQueued{false};

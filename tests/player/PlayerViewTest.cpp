@@ -19,11 +19,14 @@
 #include "player/PlayerViewModel.h"
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/app/WidgetQueries.h"
+#include "tests/player/PlayerMedia.h"
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
 #include <QCoroSignal>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -571,20 +574,207 @@ TEST_F(PlayerViewTest, ALongChannelNameEndsInAnEllipsisWithinTheTitlesWidth)
     EXPECT_EQ(title->toolTip(), name);
 }
 
+namespace {
+
+using platform::media::ItemStatus;
+using platform::media::MediaPlayer;
+using TrackRows = QList<std::pair<QString, bool>>; // title, marked
+
+/// The rows of the track sheet on show, with their marks; empty while none is shown.
+TrackRows shownTrackRows(const QWidget* root)
+{
+    TrackRows rows;
+    for (const QWidget* sheet : root->findChildren<QWidget*>(QStringLiteral("trackPicker"))) {
+        if (!sheet->isVisible()) {
+            continue;
+        }
+        for (const QAbstractButton* row : sheet->findChildren<QAbstractButton*>()) {
+            if (row->objectName().startsWith(QStringLiteral("trackRow"))) {
+                rows.append({row->text(), row->objectName() == QStringLiteral("trackRowSelected")});
+            }
+        }
+    }
+    return rows;
+}
+
+/// The message of the alert on show, or "".
+QString shownAlertMessage(const QWidget* root)
+{
+    for (const QLabel* label : root->findChildren<QLabel*>(QStringLiteral("alertMessage"))) {
+        if (label->isVisible()) {
+            return label->text();
+        }
+    }
+    return {};
+}
+
+/// Runs `change` each time `player` has opened a file, at that moment (and now, when it has).
+template <typename Change>
+void onEachOpen(MediaPlayer* player, QObject* context, Change change)
+{
+    if (const auto item = player->currentItem(); item && item->status == ItemStatus::readyToPlay) {
+        change();
+    }
+    QObject::connect(player, &MediaPlayer::itemStatusChanged, context, [change](qint64, ItemStatus status) {
+        if (status == ItemStatus::readyToPlay) {
+            change();
+        }
+    });
+}
+
+/// The process's resident memory in bytes.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) {
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
 TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing)
 {
     MediaServer server;
     server.slowDelay = std::chrono::milliseconds(400);
+    const QString playlist = QStringLiteral("vod/index.m3u8");
     PlayerView* view = showWithMediaEngine(
         channel(QStringLiteral("One"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->isLoading(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->model()->isLoading(); }, 20000));
-    const int answeredBefore = server.requestsEndingWith(QStringLiteral("vod/index.m3u8"));
-    // With one video track the end of loading has just asked the address again for its variants; the
-    // player closes while the answer is on its way.
+    // libmpv has read the playlist when the file opens; the quality list asks for it after that.
+    int askedByTheEngine = -1;
+    onEachOpen(view->model()->avPlayer(), view, [&] { askedByTheEngine = server.requestsEndingWith(playlist); });
+    ASSERT_TRUE(waitUntil([&] { return askedByTheEngine >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsEndingWith(playlist) > askedByTheEngine; }));
+    // The player closes while the answer is on its way.
     view->closePlayer();
     window.reset();
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.requestsEndingWith(QStringLiteral("vod/index.m3u8")) > answeredBefore; }, 5000));
-    QTest::qWait(100); // the late answer's continuation runs, and finds the screen gone
+    ASSERT_TRUE(waitUntil([&] { return server.answersEndingWith(playlist) == server.requestsEndingWith(playlist); }));
+    settle(); // the late answer's continuation runs, and finds the screen gone
+}
+
+TEST_F(PlayerViewTest, AnHLSMastersQualitiesAreAutomaticThenItsVariantsAndAChoiceLimitsTheStreamToOne)
+{
+    MediaServer server;
+    PlayerView* view =
+        showWithMediaEngine(channel(QStringLiteral("Master"), server.url(QStringLiteral("/media/master/master.m3u8")).toString()));
+    MediaPlayer* player = view->model()->avPlayer();
+    QList<qint64> openedWidths; // the picture width libmpv chose at each open (the fixture plays for a second)
+    onEachOpen(player, view, [&] {
+        openedWidths.append(player->nodeProperty("current-tracks/video").toMap().value(QStringLiteral("demux-w")).toLongLong());
+    });
+    const auto openSheet = [&] {
+        ASSERT_TRUE(waitUntil([&] { return !view->model()->isLoading() && !openedWidths.isEmpty(); }));
+        child<SymbolButton>(view, "videoButton")->click();
+        ASSERT_TRUE(waitUntil([&] { return !shownTrackRows(window.get()).isEmpty(); }));
+    };
+    const auto choose = [&](const QString& title) {
+        QAbstractButton* row = buttonTitled(window.get(), title);
+        ASSERT_NE(row, nullptr) << title.toStdString();
+        openedWidths.clear();
+        row->click();
+    };
+
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_EQ(shownTrackRows(window.get()),
+              (TrackRows{{QStringLiteral("Auto"), true}, {QStringLiteral("32×18"), false}, {QStringLiteral("48×27"), false},
+                         {QStringLiteral("64×36"), false}}));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("32×18")));
+    ASSERT_TRUE(waitUntil([&] { return !openedWidths.isEmpty(); }));
+    EXPECT_EQ(openedWidths.first(), 32);
+    EXPECT_EQ(view->model()->variantPeakBitRate(), 100000);
+
+    ASSERT_NO_FATAL_FAILURE(openSheet());
+    EXPECT_EQ(shownTrackRows(window.get()),
+              (TrackRows{{QStringLiteral("Auto"), false}, {QStringLiteral("32×18"), true}, {QStringLiteral("48×27"), false},
+                         {QStringLiteral("64×36"), false}}));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Auto")));
+    ASSERT_TRUE(waitUntil([&] { return !openedWidths.isEmpty(); }));
+    EXPECT_EQ(openedWidths.first(), 64); // libmpv's own choice again: the highest
+    EXPECT_EQ(view->model()->variantPeakBitRate(), std::nullopt);
+}
+
+TEST_F(PlayerViewTest, AMasterPlaylistAnswerThatComesAfterTheNextStartChangesNothing)
+{
+    MediaServer server;
+    server.slowDelay = std::chrono::milliseconds(400);
+    const QString master = QStringLiteral("master/master.m3u8");
+    PlayerView* view = showWithMediaEngine(channel(QStringLiteral("Master"), server.url(QStringLiteral("/slow/") + master).toString()));
+    int askedByTheEngine = -1;
+    onEachOpen(view->model()->avPlayer(), view, [&] { askedByTheEngine = server.requestsEndingWith(master); });
+    ASSERT_TRUE(waitUntil([&] { return askedByTheEngine >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return server.requestsEndingWith(master) > askedByTheEngine; }));
+    // A start while the quality list downloads: its answer is dropped.
+    askedByTheEngine = -1;
+    view->model()->playCurrent();
+    ASSERT_TRUE(waitUntil([&] { return askedByTheEngine >= 0 && !view->model()->isLoading(); }));
+    child<SymbolButton>(view, "videoButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !shownTrackRows(window.get()).isEmpty() || !shownAlertMessage(window.get()).isEmpty(); }));
+    EXPECT_EQ(shownAlertMessage(window.get()), QString());
+    EXPECT_EQ(shownTrackRows(window.get()).size(), 4);
+}
+
+TEST_F(PlayerViewTest, AFailedStreamIsNotAskedAgainAndEachPickerSaysItCouldNotBeRead)
+{
+    MediaServer server;
+    const QString gone = QStringLiteral("gone/index.m3u8");
+    PlayerView* view = showWithMediaEngine(channel(QStringLiteral("Gone"), server.url(QStringLiteral("/media/") + gone).toString()));
+    ASSERT_TRUE(waitUntil([&] { return view->model()->playbackErrorMessage().has_value(); }));
+    const int asked = server.requestsEndingWith(gone);
+    const std::pair<const char*, QString> pickers[] = {
+        {"audioButton", QStringLiteral("The audio tracks could not be read.")},
+        {"subtitlesButton", QStringLiteral("The subtitles could not be read.")},
+        {"videoButton", QStringLiteral("The video qualities could not be read.")},
+        {"videoButton", QStringLiteral("The video qualities could not be read.")}, // a second tap asks nothing either
+    };
+    for (const auto& [button, message] : pickers) {
+        child<SymbolButton>(view, button)->click();
+        ASSERT_TRUE(waitUntil([&] { return !shownAlertMessage(window.get()).isEmpty(); })) << button;
+        EXPECT_EQ(shownAlertMessage(window.get()), message) << button;
+        buttonTitled(window.get(), QStringLiteral("OK"))->click();
+        ASSERT_TRUE(waitUntil([&] { return shownAlertMessage(window.get()).isEmpty(); })) << button;
+    }
+    EXPECT_EQ(server.requestsEndingWith(gone), asked);
+}
+
+TEST_F(PlayerViewTest, AStreamThatIsNoHLSPlaylistIsOpenedOnce)
+{
+    MediaServer server;
+    PlayerView* view =
+        showWithMediaEngine(channel(QStringLiteral("Live"), server.url(QStringLiteral("/media/live/segment0.ts")).toString()));
+    ASSERT_TRUE(waitUntil([&] {
+        const auto item = view->model()->avPlayer()->currentItem();
+        return !view->model()->isLoading() && item && item->status == ItemStatus::readyToPlay;
+    }));
+    child<SymbolButton>(view, "videoButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !shownAlertMessage(window.get()).isEmpty(); }));
+    EXPECT_EQ(shownAlertMessage(window.get()), QStringLiteral("This stream offers no other video quality."));
+    EXPECT_EQ(server.requestsEndingWith(QStringLiteral("live/segment0.ts")), 1);
+}
+
+TEST_F(PlayerViewTest, AStartSentATextThatNeverEndsFailsWithinTheMemoryBudget)
+{
+    MediaServer server;
+    for (const char* path : {"/endless-media.m3u8"}) {
+        const qint64 before = residentBytes();
+        qint64 peak = before;
+        PlayerView* view = showWithMediaEngine(channel(QStringLiteral("Endless"), server.url(QString::fromLatin1(path)).toString()));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                peak = std::max(peak, residentBytes());
+                return view->model()->playbackErrorMessage().has_value();
+            },
+            30000))
+            << path;
+        settle();
+        EXPECT_TRUE(child(view, "errorOverlay")->isVisible()) << path;
+        EXPECT_LE(peak - before, qint64(256) * 1024 * 1024) << path;
+        view->closePlayer();
+        window.reset();
+    }
 }

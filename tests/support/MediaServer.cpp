@@ -45,6 +45,8 @@ MediaServer::MediaServer()
         }
         const QByteArray body = file.readAll();
         response.set_content(body.constData(), size_t(body.size()), contentTypeOf(path));
+        std::lock_guard lock(mutex);
+        answered.append(path);
     };
     http.Get("/media/(.+)", [serveFixture](const httplib::Request& request, httplib::Response& response) {
         serveFixture(request, response, false);
@@ -75,6 +77,10 @@ MediaServer::MediaServer()
     serveEndless("/endless.m3u8", "application/octet-stream", {}, QByteArray(16384, '\x5a'));
     serveEndless("/endless-playlist", "application/vnd.apple.mpegurl", "#EXTM3U\n",
                  QByteArray("#EXT-X-COMMENT:padding padding padding padding padding padding\n").repeated(256));
+    serveEndless("/endless-list.m3u", "audio/x-mpegurl", "#EXTM3U\n",
+                 QByteArray("#EXTINF:-1,Channel\nhttp://127.0.0.1:9/live/channel.ts\n").repeated(256));
+    serveEndless("/endless-media.m3u8", "application/vnd.apple.mpegurl", "#EXTM3U\n#EXT-X-TARGETDURATION:1\n",
+                 QByteArray("#EXTINF:1.0,\nsegment.ts\n").repeated(512));
     http.set_error_handler([](const httplib::Request&, httplib::Response& response) {
         if (response.body.empty()) {
             response.set_content("not found", "text/plain");
@@ -111,12 +117,27 @@ void MediaServer::addText(const QString& name, const QByteArray& text, const cha
     texts.insert(name, {text, QByteArray(contentType)});
 }
 
-int MediaServer::requestsEndingWith(const QString& suffix) const
+namespace {
+
+int countEndingWith(const QStringList& paths, const QString& suffix)
 {
-    std::lock_guard lock(mutex);
     int count = 0;
-    for (const QString& path : requested) {
+    for (const QString& path : paths) {
         count += path.endsWith(suffix) ? 1 : 0;
     }
     return count;
+}
+
+} // namespace
+
+int MediaServer::requestsEndingWith(const QString& suffix) const
+{
+    std::lock_guard lock(mutex);
+    return countEndingWith(requested, suffix);
+}
+
+int MediaServer::answersEndingWith(const QString& suffix) const
+{
+    std::lock_guard lock(mutex);
+    return countEndingWith(answered, suffix);
 }

@@ -12,6 +12,8 @@
 //   /endless            bytes without end and without a length (application/octet-stream)
 //   /endless.m3u8       the same under an HLS name
 //   /endless-playlist   an HLS answer ("#EXTM3U", then comment lines) that never ends
+//   /endless-list.m3u   an M3U list whose entries never end
+//   /endless-media.m3u8 an HLS media playlist whose segments never end
 // Any other path answers 404.
 
 #include "tests/support/LoopbackServer.h"
@@ -38,6 +40,8 @@ public:
     qint64 endlessBytesSent() const { return endlessBytes.load(); }
     /// Requests answered so far under /media/ and /slow/ whose path ends with `suffix`.
     int requestsEndingWith(const QString& suffix) const;
+    /// Of those, the ones whose answer has been handed to the connection.
+    int answersEndingWith(const QString& suffix) const;
 
     std::chrono::milliseconds slowDelay{500};
 
@@ -46,8 +50,9 @@ private:
 
     std::atomic<bool> stopping{false};
     std::atomic<qint64> endlessBytes{0};
-    mutable std::mutex mutex; // guards the two tables below
+    mutable std::mutex mutex; // guards the tables below
     QHash<QString, std::pair<QByteArray, QByteArray>> texts; // name → (body, content type)
     QStringList requested;
+    QStringList answered;
     LoopbackServer server; // last: stops before the state its handlers use goes
 };
