@@ -780,6 +780,8 @@ void PlayerView::syncControls()
     titleLabel_->setPalette(palette);
     lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
     favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
+    // A channel that is not stored has no mark to keep.
+    favouriteButton_->setVisible(viewModel->canToggleFavorite());
     aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
     aspectButton_->setAccessibleName(localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
     playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));

@@ -778,3 +778,17 @@ TEST_F(PlayerViewTest, AStartSentATextThatNeverEndsFailsWithinTheMemoryBudget)
         window.reset();
     }
 }
+
+TEST_F(PlayerViewTest, TheHeartShowsOnlyForAStoredChannel)
+{
+    Channel stored = channel(QStringLiteral("Stored"), QStringLiteral("http://tv.example/one.m3u8"));
+    stored.id = 7;
+    stored.parentPlaylistId = 1;
+    PlayerView* view = show({stored, channel(QStringLiteral("Typed"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    EXPECT_TRUE(child(view, "favouriteButton")->isVisibleTo(view));
+    child<SymbolButton>(view, "nextButton")->click();
+    settle();
+    ASSERT_EQ(view->model()->channelTitle(), QStringLiteral("Typed"));
+    EXPECT_FALSE(child(view, "favouriteButton")->isVisibleTo(view));
+}
