@@ -252,6 +252,18 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     unlockFader_ = new Fader(unlockButton_);
     unlockFader_->setShown(false, false);
 
+    // Tab goes through the controls as they are read: the top bar, the first row, the second row.
+    QWidget* previous = nullptr;
+    for (const char* name : {"playerClose", "shareButton", "settingsMenu", "routeButton", "audioButton", "videoButton",
+                             "subtitlesButton", "pipButton", "lockButton", "favouriteButton", "aspectButton",
+                             "previousButton", "playPauseButton", "nextButton", "rotateButton", "unlockButton"}) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(name));
+        if (previous) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
+    }
+
     hud_ = new QWidget(this);
     hud_->setAttribute(Qt::WA_TransparentForMouseEvents);
     hudView_ = new GestureHUDView(hud_);
@@ -468,7 +480,6 @@ SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int 
     auto* button = new SymbolButton(symbol);
     button->setSymbolSize(pixelSize);
     button->setFixedSize(side, side);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -544,16 +555,12 @@ QWidget* PlayerView::makeBottomPanel()
     auto* route = makeControl(QStringLiteral("airplayvideo"), 23, 38, "routeButton");
     connect(route, &QAbstractButton::clicked, this, [this] { showRoutePicker(); });
     auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
-    audio->setAccessibleName(text(this, "player.audio_track.title"));
     connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
     auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
-    video->setAccessibleName(text(this, "player.video_track.title"));
     connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
     auto* subtitles = makeControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
-    subtitles->setAccessibleName(text(this, "player.subtitles.title"));
     connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
     auto* pip = makeControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
-    pip->setAccessibleName(text(this, "player.picture_in_picture"));
     connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
     lockButton_ = makeControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
     connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
@@ -773,8 +780,7 @@ void PlayerView::syncControls()
     // One line: a long name ends in an ellipsis within the title's width.
     titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
     titleLabel_->setToolTip(viewModel->channelTitle());
-    // The close button shows a symbol; its text is what it says to assistive technology.
-    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(localized(this, QStringLiteral("common.close")));
+    syncControlNames();
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, iconColor());
     titleLabel_->setPalette(palette);
@@ -783,13 +789,39 @@ void PlayerView::syncControls()
     // A channel that is not stored has no mark to keep.
     favouriteButton_->setVisible(viewModel->canToggleFavorite());
     aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
-    aspectButton_->setAccessibleName(localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
     playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     previousButton_->setVisible(viewModel->hasMultipleChannels());
     nextButton_->setVisible(viewModel->hasMultipleChannels());
     centreLogo_->setVisible(viewModel->isOrientationHorizontal());
     rotateButton_->setSymbol(viewModel->isOrientationHorizontal() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                                                   : QStringLiteral("arrow.up.left.and.arrow.down.right"));
+}
+
+void PlayerView::syncControlNames()
+{
+    // The controls show symbols only: each says what it does to assistive technology, in the
+    // interface's language.
+    const auto name = [this](const char* objectName, const QString& text) {
+        findChild<QAbstractButton*>(QString::fromLatin1(objectName))->setAccessibleName(text);
+    };
+    const QString close = localized(this, QStringLiteral("common.close"));
+    name("playerClose", close);
+    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(close);
+    name("shareButton", text(this, "player.share"));
+    name("settingsMenu", text(this, "player.settings"));
+    name("routeButton", text(this, "player.audio_output"));
+    name("audioButton", text(this, "player.audio_track.title"));
+    name("videoButton", text(this, "player.video_track.title"));
+    name("subtitlesButton", text(this, "player.subtitles.title"));
+    name("pipButton", text(this, "player.picture_in_picture"));
+    name("lockButton", text(this, "player.lock"));
+    name("unlockButton", text(this, "player.unlock"));
+    name("favouriteButton", text(this, viewModel->isChannelFavorited() ? "player.favorite.remove" : "player.favorite.add"));
+    name("aspectButton", localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
+    name("previousButton", text(this, "player.previous_channel"));
+    name("playPauseButton", text(this, viewModel->isPlaying() ? "player.pause" : "player.play"));
+    name("nextButton", text(this, "player.next_channel"));
+    name("rotateButton", text(this, "player.rotate"));
 }
 
 QList<MenuItem> PlayerView::settingsMenuContent()

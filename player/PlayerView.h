@@ -106,6 +106,7 @@ private:
     void sync();
     void syncOverlays();
     void syncControls();
+    void syncControlNames();
     void revealUnlockButton();
     void cancelUnlockHideTask();
     void handleLockChange(bool locked);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -791,4 +792,48 @@ TEST_F(PlayerViewTest, TheHeartShowsOnlyForAStoredChannel)
     settle();
     ASSERT_EQ(view->model()->channelTitle(), QStringLiteral("Typed"));
     EXPECT_FALSE(child(view, "favouriteButton")->isVisibleTo(view));
+}
+
+TEST_F(PlayerViewTest, EveryControlSaysWhatItDoesInTheInterfaceLanguageAndTabTakesThemInReadingOrder)
+{
+    Channel stored = channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"));
+    stored.id = 7;
+    PlayerView* view = show({stored, channel(QStringLiteral("Two"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    const QStringList order{QStringLiteral("playerClose"),     QStringLiteral("shareButton"),   QStringLiteral("settingsMenu"),
+                            QStringLiteral("routeButton"),     QStringLiteral("audioButton"),   QStringLiteral("videoButton"),
+                            QStringLiteral("subtitlesButton"), QStringLiteral("pipButton"),     QStringLiteral("lockButton"),
+                            QStringLiteral("favouriteButton"), QStringLiteral("aspectButton"),  QStringLiteral("previousButton"),
+                            QStringLiteral("playPauseButton"), QStringLiteral("nextButton"),    QStringLiteral("rotateButton"),
+                            QStringLiteral("unlockButton")};
+    const QList<SymbolButton*> controls = view->findChildren<SymbolButton*>();
+    EXPECT_EQ(controls.size(), order.size());
+    QHash<QString, QString> english;
+    for (const SymbolButton* control : controls) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+        english.insert(control->objectName(), control->accessibleName());
+    }
+    // The labels the controls are known by stay as they were.
+    EXPECT_EQ(english.value(QStringLiteral("audioButton")), QStringLiteral("Audio track"));
+    EXPECT_EQ(english.value(QStringLiteral("aspectButton")), QStringLiteral("Fit"));
+    EXPECT_EQ(english.value(QStringLiteral("playPauseButton")), QStringLiteral("Pause"));
+
+    QStringList chain;
+    QWidget* widget = child(view, "playerClose");
+    do {
+        if (order.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain.append(widget->objectName());
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != child(view, "playerClose"));
+    EXPECT_EQ(chain, order);
+
+    platform::ui::Environment::of(view)->setLocale(QLocale(QStringLiteral("ru")));
+    settle();
+    for (const SymbolButton* control : controls) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(control->accessibleName(), english.value(control->objectName())) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(child(view, "playPauseButton")->accessibleName(), QStringLiteral("Пауза"));
 }
