@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -190,6 +191,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     const auto statusLabel = [](const char* name, QWidget* parent) {
         auto* label = new QLabel(parent);
         label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
         label->setStyleSheet(QStringLiteral("color: white"));
         return label;
@@ -199,6 +201,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         auto* progress = new ProgressView(QString(), loading_.content);
         progress->setObjectName(QStringLiteral("loadingProgress"));
         progress->setSpinnerLook(Theme::accent(), 1.4);
+        for (auto* label : progress->findChildren<QLabel*>()) {
+            label->setTextFormat(Qt::PlainText); // no label of the player reads markup
+        }
         loading_.content->layout()->addWidget(progress);
         loading_.content->layout()->setAlignment(progress, Qt::AlignHCenter);
         QLabel* label = statusLabel("loadingLabel", loading_.content);
@@ -222,7 +227,6 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         error_.content->layout()->addWidget(symbol);
         error_.content->layout()->setAlignment(symbol, Qt::AlignHCenter);
         errorLabel_ = statusLabel("errorLabel", error_.content);
-        errorLabel_->setTextFormat(Qt::PlainText);
         errorLabel_->setWordWrap(true);
         errorLabel_->setAlignment(Qt::AlignCenter);
         errorLabel_->setContentsMargins(32, 0, 32, 0);
@@ -511,6 +515,7 @@ QWidget* PlayerView::makeTopBar()
     connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
     titleLabel_ = new QLabel(bar);
     titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
+    titleLabel_->setTextFormat(Qt::PlainText); // a channel's name is the playlist's text, never markup
     titleLabel_->setMaximumWidth(titleMaximumWidth);
     titleLabel_->setFont(Theme::font(TextStyle::headline));
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -779,7 +784,9 @@ void PlayerView::syncControls()
     controlsFader_->setShown(viewModel->isControlVisible());
     // One line: a long name ends in an ellipsis within the title's width.
     titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
-    titleLabel_->setToolTip(viewModel->channelTitle());
+    // A tool tip that looks like markup is drawn as rich text: such a name goes in escaped.
+    const QString title = viewModel->channelTitle();
+    titleLabel_->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title);
     syncControlNames();
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, iconColor());

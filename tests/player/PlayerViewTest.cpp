@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -836,4 +837,38 @@ TEST_F(PlayerViewTest, EveryControlSaysWhatItDoesInTheInterfaceLanguageAndTabTak
         EXPECT_NE(control->accessibleName(), english.value(control->objectName())) << control->objectName().toStdString();
     }
     EXPECT_EQ(child(view, "playPauseButton")->accessibleName(), QStringLiteral("Пауза"));
+}
+
+TEST_F(PlayerViewTest, MarkupInAChannelNameIsShownAsTextAndReadsNoFile)
+{
+    TempDir files;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = files.file(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(picture));
+    const QString name = QStringLiteral("<img src=\"%1\">").arg(picture);
+    PlayerView* view = show({channel(name, QStringLiteral("http://tv.example/one.m3u8"))}, {844, 390});
+    settle();
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        QStringList chain;
+        for (const QObject* object = label; object != view; object = object->parent()) {
+            chain.append(QString::fromLatin1(object->metaObject()->className()) + u':' + object->objectName());
+        }
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << chain.join(u" < ").toStdString() << " \"" << label->text().toStdString() << '"';
+    }
+    auto* title = child<QLabel>(view, "playerChannelTitle");
+    EXPECT_EQ(title->text(), title->fontMetrics().elidedText(name, Qt::ElideRight, 220));
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<img src=")));
+    const QImage drawn = title->grab().toImage();
+    bool anyRed = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            anyRed = anyRed || (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60);
+        }
+    }
+    EXPECT_FALSE(anyRed);
+    QTextDocument tip;
+    tip.setHtml(title->toolTip());
+    EXPECT_EQ(tip.toPlainText(), name);
 }
