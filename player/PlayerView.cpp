@@ -408,7 +408,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                         &PlayerViewModel::playbackErrorMessageChanged, &PlayerViewModel::isControlVisibleChanged,
                         &PlayerViewModel::isOrientationHorizontalChanged, &PlayerViewModel::isChannelFavoritedChanged,
                         &PlayerViewModel::currentChannelChanged, &PlayerViewModel::currentBufferingModeChanged,
-                        &PlayerViewModel::currentSubtitleSizeModeChanged}) {
+                        &PlayerViewModel::currentSubtitleSizeModeChanged, &PlayerViewModel::hasReachedEndChanged}) {
         connect(viewModel, signal, this, [this] { invalidate(); });
     }
     connect(viewModel, &PlayerViewModel::currentAspectChanged, this, [this] {
@@ -623,7 +623,9 @@ int PlayerView::nativeAdCardHeight() const
 
 bool PlayerView::showsPausedOverlay() const
 {
-    return !viewModel->isLoading() && !viewModel->playbackErrorMessage() && !viewModel->isPlaying();
+    // A film that played to its end is not paused: its controls come back instead.
+    return !viewModel->isLoading() && !viewModel->playbackErrorMessage() && !viewModel->isPlaying() &&
+        !viewModel->hasReachedEnd();
 }
 
 bool PlayerView::shouldShowNativeAd() const

@@ -129,8 +129,9 @@ protected:
         QCoreApplication::processEvents();
         return view;
     }
-    /// A shown player over the libmpv engine (no picture, no sound) on `start`.
-    PlayerView* showWithMediaEngine(const Channel& start)
+    /// A shown player over the libmpv engine (no picture, no sound) on `start`; `prepare` runs before
+    /// it is shown, and so before the start.
+    PlayerView* showWithMediaEngine(const Channel& start, const std::function<void(PlayerViewModel*)>& prepare = {})
     {
         using platform::media::MediaPlayer;
         auto* viewModel = new PlayerViewModel({start}, start,
@@ -138,6 +139,9 @@ protected:
                                                                                  MediaPlayer::AudioOutput::none),
                                               repositories, preferences.repository,
                                               std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        if (prepare) {
+            prepare(viewModel);
+        }
         window = std::make_unique<QWidget>();
         (new platform::ui::Environment(window.get()))->setClock(&clock);
         auto* view = new PlayerView(viewModel, nullptr, preferences.repository, window.get());
@@ -871,4 +875,40 @@ TEST_F(PlayerViewTest, MarkupInAChannelNameIsShownAsTextAndReadsNoFile)
     QTextDocument tip;
     tip.setHtml(title->toolTip());
     EXPECT_EQ(tip.toPlainText(), name);
+}
+
+TEST_F(PlayerViewTest, TheLoadingFaceStaysUntilTheFirstFrameAndAFilmThatEndedIsNotPaused)
+{
+    // The stable mode waits for the cache before the first frame: the file is open long before it.
+    MediaServer server;
+    server.slowDelay = std::chrono::milliseconds(300);
+    bool sawPausedBeforeTheFirstFrame = false;
+    bool started = false;
+    PlayerView* view = nullptr;
+    view = showWithMediaEngine(channel(QStringLiteral("Film"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()),
+                               [&](PlayerViewModel* model) {
+                                   model->setBufferingMode(BufferingMode::stable);
+                                   QObject::connect(model->avPlayer(), &platform::media::MediaPlayer::playbackRestarted,
+                                                    [&] { started = true; });
+                                   for (auto signal : {&PlayerViewModel::isLoadingChanged, &PlayerViewModel::isPlayingChanged}) {
+                                       QObject::connect(model, signal, [&] {
+                                           sawPausedBeforeTheFirstFrame =
+                                               sawPausedBeforeTheFirstFrame || (!started && view && view->showsPausedOverlay());
+                                       });
+                                   }
+                               });
+    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
+    EXPECT_FALSE(sawPausedBeforeTheFirstFrame);
+    EXPECT_TRUE(started);
+
+    // Two seconds of film, then its end: the controls, not the paused face.
+    view->handleSurfaceTap();
+    ASSERT_FALSE(view->model()->isControlVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->model()->hasReachedEnd(); }));
+    settle();
+    EXPECT_FALSE(view->model()->isPlaying());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "loadingOverlay")->isVisible());
+    EXPECT_TRUE(view->model()->isControlVisible());
+    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("play.fill"));
 }
