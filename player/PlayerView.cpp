@@ -1074,8 +1074,37 @@ void PlayerView::loadAudioTracks()
         invalidate();
         return;
     }
+    // libmpv lists the renditions of an HLS master by their languages only; the master names them.
+    const platform::media::MediaItem item = *player->currentItem();
+    if (player->textProperty("file-format") == QLatin1String("hls") &&
+        (!audioRenditions || audioRenditions->first != item.entryId)) {
+        [](QPointer<PlayerView> self, platform::media::MediaItem asked) -> QCoro::Task<void> {
+            QList<HLSRendition> renditions = co_await fetchHLSRenditions(asked.url);
+            if (!self) {
+                co_return; // the screen closed while the playlist was on its way
+            }
+            const MediaPlayer* media = self->viewModel->avPlayer();
+            const auto current = media ? media->currentItem() : std::nullopt;
+            if (current && current->entryId == asked.entryId) {
+                self->audioRenditions = std::pair{asked.entryId, std::move(renditions)};
+                self->showAudioTracks();
+            }
+        }(QPointer(this), item);
+        return;
+    }
+    showAudioTracks();
+}
+
+void PlayerView::showAudioTracks()
+{
+    const MediaPlayer* player = viewModel->avPlayer();
+    QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+    const auto item = player ? player->currentItem() : std::nullopt;
+    if (item && audioRenditions && audioRenditions->first == item->entryId) {
+        nameTracksByRenditions(tracks, audioRenditions->second);
+    }
     QList<AudioTrackItem> items;
-    for (const MediaTrack& track : player->tracks()) {
+    for (const MediaTrack& track : tracks) {
         if (track.type == QLatin1String("audio")) {
             items.append(audioTrackItem(int(items.size()), track));
         }

@@ -24,6 +24,7 @@
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
@@ -785,6 +786,42 @@ TEST_F(PlayerViewTest, AStartSentATextThatNeverEndsFailsWithinTheMemoryBudget)
     }
 }
 
+TEST_F(PlayerViewTest, TheLoadingFaceStaysUntilTheFirstFrameAndAFilmThatEndedIsNotPaused)
+{
+    // The stable mode waits for the cache before the first frame: the file is open long before it.
+    MediaServer server;
+    server.slowDelay = std::chrono::milliseconds(300);
+    bool sawPausedBeforeTheFirstFrame = false;
+    bool started = false;
+    PlayerView* view = nullptr;
+    view = showWithMediaEngine(channel(QStringLiteral("Film"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()),
+                               [&](PlayerViewModel* model) {
+                                   model->setBufferingMode(BufferingMode::stable);
+                                   QObject::connect(model->avPlayer(), &platform::media::MediaPlayer::playbackRestarted,
+                                                    [&] { started = true; });
+                                   for (auto signal : {&PlayerViewModel::isLoadingChanged, &PlayerViewModel::isPlayingChanged}) {
+                                       QObject::connect(model, signal, [&] {
+                                           sawPausedBeforeTheFirstFrame =
+                                               sawPausedBeforeTheFirstFrame || (!started && view && view->showsPausedOverlay());
+                                       });
+                                   }
+                               });
+    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
+    EXPECT_FALSE(sawPausedBeforeTheFirstFrame);
+    EXPECT_TRUE(started);
+
+    // Two seconds of film, then its end: the controls, not the paused face.
+    view->handleSurfaceTap();
+    ASSERT_FALSE(view->model()->isControlVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->model()->hasReachedEnd(); }));
+    settle();
+    EXPECT_FALSE(view->model()->isPlaying());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "loadingOverlay")->isVisible());
+    EXPECT_TRUE(view->model()->isControlVisible());
+    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("play.fill"));
+}
+
 TEST_F(PlayerViewTest, TheHeartShowsOnlyForAStoredChannel)
 {
     Channel stored = channel(QStringLiteral("Stored"), QStringLiteral("http://tv.example/one.m3u8"));
@@ -877,38 +914,57 @@ TEST_F(PlayerViewTest, MarkupInAChannelNameIsShownAsTextAndReadsNoFile)
     EXPECT_EQ(tip.toPlainText(), name);
 }
 
-TEST_F(PlayerViewTest, TheLoadingFaceStaysUntilTheFirstFrameAndAFilmThatEndedIsNotPaused)
-{
-    // The stable mode waits for the cache before the first frame: the file is open long before it.
-    MediaServer server;
-    server.slowDelay = std::chrono::milliseconds(300);
-    bool sawPausedBeforeTheFirstFrame = false;
-    bool started = false;
-    PlayerView* view = nullptr;
-    view = showWithMediaEngine(channel(QStringLiteral("Film"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()),
-                               [&](PlayerViewModel* model) {
-                                   model->setBufferingMode(BufferingMode::stable);
-                                   QObject::connect(model->avPlayer(), &platform::media::MediaPlayer::playbackRestarted,
-                                                    [&] { started = true; });
-                                   for (auto signal : {&PlayerViewModel::isLoadingChanged, &PlayerViewModel::isPlayingChanged}) {
-                                       QObject::connect(model, signal, [&] {
-                                           sawPausedBeforeTheFirstFrame =
-                                               sawPausedBeforeTheFirstFrame || (!started && view && view->showsPausedOverlay());
-                                       });
-                                   }
-                               });
-    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
-    EXPECT_FALSE(sawPausedBeforeTheFirstFrame);
-    EXPECT_TRUE(started);
+namespace {
 
-    // Two seconds of film, then its end: the controls, not the paused face.
-    view->handleSurfaceTap();
-    ASSERT_FALSE(view->model()->isControlVisible());
-    ASSERT_TRUE(waitUntil([&] { return view->model()->hasReachedEnd(); }));
-    settle();
-    EXPECT_FALSE(view->model()->isPlaying());
-    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
-    EXPECT_FALSE(child(view, "loadingOverlay")->isVisible());
-    EXPECT_TRUE(view->model()->isControlVisible());
-    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("play.fill"));
+/// The rows of the track picker on show in `window`, top to bottom.
+QList<QAbstractButton*> pickerRows(const QWidget* window)
+{
+    QList<QAbstractButton*> rows;
+    if (const auto* picker = window->findChild<QWidget*>(QStringLiteral("trackPicker"))) {
+        for (auto* button : picker->findChildren<QAbstractButton*>()) {
+            if (button->objectName().startsWith(QStringLiteral("trackRow"))) {
+                rows.append(button);
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(PlayerViewTest, AudioRowsOfAnHLSMasterCarryTheNamesOfItsRenditionsAndTheOneInPlayIsMarked)
+{
+    MediaServer server;
+    PlayerView* view = showWithMediaEngine(
+        channel(QStringLiteral("Master"), server.url(QStringLiteral("/media/master/master.m3u8")).toString()),
+        [](PlayerViewModel* model) { model->avPlayer()->setOption("loop-file", QStringLiteral("inf")); });
+    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
+    const auto openPicker = [&] {
+        child<SymbolButton>(view, "audioButton")->click();
+        EXPECT_TRUE(waitUntil([&] { return pickerRows(window.get()).size() == 2; }));
+        return pickerRows(window.get());
+    };
+    QList<QAbstractButton*> rows = openPicker();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), QStringLiteral("English"));
+    EXPECT_EQ(rows[1]->accessibleName(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(rows[0]->objectName(), QStringLiteral("trackRowSelected"));
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("trackRow"));
+
+    rows[1]->click();
+    platform::media::MediaPlayer* player = view->model()->avPlayer();
+    ASSERT_TRUE(waitUntil([&] { return player->textProperty("aid") == QStringLiteral("2"); }));
+    ASSERT_TRUE(waitUntil([&] { return pickerRows(window.get()).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& track : player->tracks()) {
+            if (track.type == QLatin1String("audio") && track.id == 2) {
+                return track.isSelected;
+            }
+        }
+        return false;
+    }));
+    rows = openPicker();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->objectName(), QStringLiteral("trackRow"));
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("trackRowSelected"));
 }
