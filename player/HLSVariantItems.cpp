@@ -139,11 +139,11 @@ QList<VideoTrackItem> buildVideoTrackItems(const std::optional<QByteArray>& body
     return items;
 }
 
-QCoro::Task<QList<VideoTrackItem>> fetchHLSVariantItems(QUrl masterUrl, HLSFetchLimits limits)
+QCoro::Task<std::optional<HLSMasterAnswer>> fetchHLSMasterPlaylist(QUrl masterUrl, HLSFetchLimits limits)
 {
     // QNetworkAccessManager also opens file:, data: and qrc: addresses; only the network is asked.
     if (masterUrl.scheme() != u"http" && masterUrl.scheme() != u"https") {
-        co_return {};
+        co_return std::nullopt;
     }
     QNetworkRequest request(masterUrl);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -166,9 +166,18 @@ QCoro::Task<QList<VideoTrackItem>> fetchHLSVariantItems(QUrl masterUrl, HLSFetch
     reply->disconnect();
     reply->deleteLater();
     if (download.refused) {
+        co_return std::nullopt;
+    }
+    // An error page is read like any answer: it lacks the playlist's tags.
+    co_return HLSMasterAnswer{download.body, answeredUrl};
+}
+
+QCoro::Task<QList<VideoTrackItem>> fetchHLSVariantItems(QUrl masterUrl, HLSFetchLimits limits)
+{
+    const std::optional<HLSMasterAnswer> answer = co_await fetchHLSMasterPlaylist(std::move(masterUrl), limits);
+    if (!answer) {
         co_return {};
     }
-    // An error page is read like any answer: it lacks the variant tags.
     // Variant addresses are relative to where the playlist really is.
-    co_return buildVideoTrackItems(download.body, answeredUrl);
+    co_return buildVideoTrackItems(answer->body, answer->answeredUrl);
 }

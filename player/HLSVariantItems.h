@@ -26,6 +26,16 @@ struct HLSFetchLimits {
     std::chrono::milliseconds maximumDuration{10000};
 };
 
+/// A master playlist's answer: its bytes, and the address reached after redirects.
+struct HLSMasterAnswer {
+    QByteArray body;
+    QUrl answeredUrl;
+};
+
+/// Downloads `masterUrl` with a plain GET (no headers of ours), under the rules and limits of
+/// `fetchHLSVariantItems`; none when the answer was refused or the address is not http or https.
+QCoro::Task<std::optional<HLSMasterAnswer>> fetchHLSMasterPlaylist(QUrl masterUrl, HLSFetchLimits limits = {});
+
 /// Downloads `masterUrl` with a plain GET (no headers of ours) and builds the entries from the
 /// answer, resolving variant addresses against the address reached after redirects. Downloads
 /// only what can be a playlist: an http or https address whose path names an ".m3u8" file or whose

@@ -17,7 +17,29 @@ void PlayerCover::setChannel(const std::optional<Channel>& channel, const QList<
     }
     start_ = *channel;
     channels_ = channels;
+    if (!isPresented()) {
+        closeOtherPlayers();
+    }
     setItem(identity ? identity : std::optional<QVariant>(channel->streamUrl));
+}
+
+void PlayerCover::closeOtherPlayers()
+{
+    // One player plays in a window at a time: the one on show stops and closes before this one starts,
+    // and its owner learns of it as of any close.
+    if (!host()) {
+        return;
+    }
+    for (PlayerCover* other : host()->window()->findChildren<PlayerCover*>()) {
+        if (other == this || !other->isPresented()) {
+            continue;
+        }
+        if (auto* player = qobject_cast<PlayerView*>(other->content())) {
+            player->closePlayer();
+        } else {
+            other->dismiss();
+        }
+    }
 }
 
 QWidget* PlayerCover::makePlayer() const

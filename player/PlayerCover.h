@@ -24,11 +24,13 @@ public:
     /// Presents the player over `channels` starting at `channel`, or removes it when there is no
     /// channel. The presentation's identity is `identity`, by default the channel's stream address:
     /// the same identity changes nothing, another one while presented makes a new player in place.
+    /// Presenting closes the player of every other cover in the window first: one plays at a time.
     void setChannel(const std::optional<Channel>& channel, const QList<Channel>& channels,
                     std::optional<QVariant> identity = std::nullopt);
 
 private:
     QWidget* makePlayer() const;
+    void closeOtherPlayers();
 
     PlayerServices services;
     Channel start_;

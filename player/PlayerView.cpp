@@ -36,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -190,6 +191,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     const auto statusLabel = [](const char* name, QWidget* parent) {
         auto* label = new QLabel(parent);
         label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
         label->setFont(Theme::font(TextStyle::subheadline, QFont::Medium));
         label->setStyleSheet(QStringLiteral("color: white"));
         return label;
@@ -199,6 +201,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         auto* progress = new ProgressView(QString(), loading_.content);
         progress->setObjectName(QStringLiteral("loadingProgress"));
         progress->setSpinnerLook(Theme::accent(), 1.4);
+        for (auto* label : progress->findChildren<QLabel*>()) {
+            label->setTextFormat(Qt::PlainText); // no label of the player reads markup
+        }
         loading_.content->layout()->addWidget(progress);
         loading_.content->layout()->setAlignment(progress, Qt::AlignHCenter);
         QLabel* label = statusLabel("loadingLabel", loading_.content);
@@ -222,7 +227,6 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         error_.content->layout()->addWidget(symbol);
         error_.content->layout()->setAlignment(symbol, Qt::AlignHCenter);
         errorLabel_ = statusLabel("errorLabel", error_.content);
-        errorLabel_->setTextFormat(Qt::PlainText);
         errorLabel_->setWordWrap(true);
         errorLabel_->setAlignment(Qt::AlignCenter);
         errorLabel_->setContentsMargins(32, 0, 32, 0);
@@ -251,6 +255,18 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     connect(unlockButton_, &QAbstractButton::clicked, this, [this] { unlockFromButton(); });
     unlockFader_ = new Fader(unlockButton_);
     unlockFader_->setShown(false, false);
+
+    // Tab goes through the controls as they are read: the top bar, the first row, the second row.
+    QWidget* previous = nullptr;
+    for (const char* name : {"playerClose", "shareButton", "settingsMenu", "routeButton", "audioButton", "videoButton",
+                             "subtitlesButton", "pipButton", "lockButton", "favouriteButton", "aspectButton",
+                             "previousButton", "playPauseButton", "nextButton", "rotateButton", "unlockButton"}) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(name));
+        if (previous) {
+            setTabOrder(previous, control);
+        }
+        previous = control;
+    }
 
     hud_ = new QWidget(this);
     hud_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -392,7 +408,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                         &PlayerViewModel::playbackErrorMessageChanged, &PlayerViewModel::isControlVisibleChanged,
                         &PlayerViewModel::isOrientationHorizontalChanged, &PlayerViewModel::isChannelFavoritedChanged,
                         &PlayerViewModel::currentChannelChanged, &PlayerViewModel::currentBufferingModeChanged,
-                        &PlayerViewModel::currentSubtitleSizeModeChanged}) {
+                        &PlayerViewModel::currentSubtitleSizeModeChanged, &PlayerViewModel::hasReachedEndChanged}) {
         connect(viewModel, signal, this, [this] { invalidate(); });
     }
     connect(viewModel, &PlayerViewModel::currentAspectChanged, this, [this] {
@@ -468,7 +484,6 @@ SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int 
     auto* button = new SymbolButton(symbol);
     button->setSymbolSize(pixelSize);
     button->setFixedSize(side, side);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setObjectName(QString::fromLatin1(name));
     return button;
 }
@@ -500,6 +515,7 @@ QWidget* PlayerView::makeTopBar()
     connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
     titleLabel_ = new QLabel(bar);
     titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
+    titleLabel_->setTextFormat(Qt::PlainText); // a channel's name is the playlist's text, never markup
     titleLabel_->setMaximumWidth(titleMaximumWidth);
     titleLabel_->setFont(Theme::font(TextStyle::headline));
     titleLabel_->setAlignment(Qt::AlignCenter);
@@ -544,16 +560,12 @@ QWidget* PlayerView::makeBottomPanel()
     auto* route = makeControl(QStringLiteral("airplayvideo"), 23, 38, "routeButton");
     connect(route, &QAbstractButton::clicked, this, [this] { showRoutePicker(); });
     auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
-    audio->setAccessibleName(text(this, "player.audio_track.title"));
     connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
     auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
-    video->setAccessibleName(text(this, "player.video_track.title"));
     connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
     auto* subtitles = makeControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
-    subtitles->setAccessibleName(text(this, "player.subtitles.title"));
     connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
     auto* pip = makeControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
-    pip->setAccessibleName(text(this, "player.picture_in_picture"));
     connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
     lockButton_ = makeControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
     connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
@@ -611,7 +623,9 @@ int PlayerView::nativeAdCardHeight() const
 
 bool PlayerView::showsPausedOverlay() const
 {
-    return !viewModel->isLoading() && !viewModel->playbackErrorMessage() && !viewModel->isPlaying();
+    // A film that played to its end is not paused: its controls come back instead.
+    return !viewModel->isLoading() && !viewModel->playbackErrorMessage() && !viewModel->isPlaying() &&
+        !viewModel->hasReachedEnd();
 }
 
 bool PlayerView::shouldShowNativeAd() const
@@ -772,22 +786,51 @@ void PlayerView::syncControls()
     controlsFader_->setShown(viewModel->isControlVisible());
     // One line: a long name ends in an ellipsis within the title's width.
     titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
-    titleLabel_->setToolTip(viewModel->channelTitle());
-    // The close button shows a symbol; its text is what it says to assistive technology.
-    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(localized(this, QStringLiteral("common.close")));
+    // A tool tip that looks like markup is drawn as rich text: such a name goes in escaped.
+    const QString title = viewModel->channelTitle();
+    titleLabel_->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title);
+    syncControlNames();
     QPalette palette = titleLabel_->palette();
     palette.setColor(QPalette::WindowText, iconColor());
     titleLabel_->setPalette(palette);
     lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
     favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
+    // A channel that is not stored has no mark to keep.
+    favouriteButton_->setVisible(viewModel->canToggleFavorite());
     aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
-    aspectButton_->setAccessibleName(localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
     playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
     previousButton_->setVisible(viewModel->hasMultipleChannels());
     nextButton_->setVisible(viewModel->hasMultipleChannels());
     centreLogo_->setVisible(viewModel->isOrientationHorizontal());
     rotateButton_->setSymbol(viewModel->isOrientationHorizontal() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
                                                                   : QStringLiteral("arrow.up.left.and.arrow.down.right"));
+}
+
+void PlayerView::syncControlNames()
+{
+    // The controls show symbols only: each says what it does to assistive technology, in the
+    // interface's language.
+    const auto name = [this](const char* objectName, const QString& text) {
+        findChild<QAbstractButton*>(QString::fromLatin1(objectName))->setAccessibleName(text);
+    };
+    const QString close = localized(this, QStringLiteral("common.close"));
+    name("playerClose", close);
+    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(close);
+    name("shareButton", text(this, "player.share"));
+    name("settingsMenu", text(this, "player.settings"));
+    name("routeButton", text(this, "player.audio_output"));
+    name("audioButton", text(this, "player.audio_track.title"));
+    name("videoButton", text(this, "player.video_track.title"));
+    name("subtitlesButton", text(this, "player.subtitles.title"));
+    name("pipButton", text(this, "player.picture_in_picture"));
+    name("lockButton", text(this, "player.lock"));
+    name("unlockButton", text(this, "player.unlock"));
+    name("favouriteButton", text(this, viewModel->isChannelFavorited() ? "player.favorite.remove" : "player.favorite.add"));
+    name("aspectButton", localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
+    name("previousButton", text(this, "player.previous_channel"));
+    name("playPauseButton", text(this, viewModel->isPlaying() ? "player.pause" : "player.play"));
+    name("nextButton", text(this, "player.next_channel"));
+    name("rotateButton", text(this, "player.rotate"));
 }
 
 QList<MenuItem> PlayerView::settingsMenuContent()
@@ -1031,8 +1074,37 @@ void PlayerView::loadAudioTracks()
         invalidate();
         return;
     }
+    // libmpv lists the renditions of an HLS master by their languages only; the master names them.
+    const platform::media::MediaItem item = *player->currentItem();
+    if (player->textProperty("file-format") == QLatin1String("hls") &&
+        (!audioRenditions || audioRenditions->first != item.entryId)) {
+        [](QPointer<PlayerView> self, platform::media::MediaItem asked) -> QCoro::Task<void> {
+            QList<HLSRendition> renditions = co_await fetchHLSRenditions(asked.url);
+            if (!self) {
+                co_return; // the screen closed while the playlist was on its way
+            }
+            const MediaPlayer* media = self->viewModel->avPlayer();
+            const auto current = media ? media->currentItem() : std::nullopt;
+            if (current && current->entryId == asked.entryId) {
+                self->audioRenditions = std::pair{asked.entryId, std::move(renditions)};
+                self->showAudioTracks();
+            }
+        }(QPointer(this), item);
+        return;
+    }
+    showAudioTracks();
+}
+
+void PlayerView::showAudioTracks()
+{
+    const MediaPlayer* player = viewModel->avPlayer();
+    QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+    const auto item = player ? player->currentItem() : std::nullopt;
+    if (item && audioRenditions && audioRenditions->first == item->entryId) {
+        nameTracksByRenditions(tracks, audioRenditions->second);
+    }
     QList<AudioTrackItem> items;
-    for (const MediaTrack& track : player->tracks()) {
+    for (const MediaTrack& track : tracks) {
         if (track.type == QLatin1String("audio")) {
             items.append(audioTrackItem(int(items.size()), track));
         }

@@ -8,6 +8,7 @@
 // with the screen. Every continuation of a task the screen starts checks that the screen is still
 // there; after the screen has closed nothing starts a stream.
 
+#include "player/HLSRenditions.h"
 #include "player/PlayerGestures.h"
 #include "player/TrackDescriptions.h"
 
@@ -106,6 +107,7 @@ private:
     void sync();
     void syncOverlays();
     void syncControls();
+    void syncControlNames();
     void revealUnlockButton();
     void cancelUnlockHideTask();
     void handleLockChange(bool locked);
@@ -122,6 +124,7 @@ private:
     void returnFromPictureInPicture();
     void showRoutePicker();
     void loadAudioTracks();
+    void showAudioTracks();
     void loadSubtitleTracks();
     void prepareVideoTracks(bool present, bool showErrors);
     void handleLoadingChange(bool loading);
@@ -135,6 +138,7 @@ private:
     bool showAudioTrackPicker = false;
     QList<AudioTrackItem> audioTrackItems;
     std::optional<QString> audioTrackAlertMessage;
+    std::optional<std::pair<qint64, QList<HLSRendition>>> audioRenditions; // of the item with that entry id
     bool showSubtitleTrackPicker = false;
     QList<platform::media::MediaTrack> subtitleTrackItems;
     std::optional<QString> subtitleTrackAlertMessage;

@@ -72,18 +72,32 @@ void PlayerViewModel::syncChannelInfo()
 void PlayerViewModel::observePlaybackState()
 {
     disconnect(playbackStateConnection);
+    disconnect(endConnection);
     AVPlaybackEngine* av = avEngine();
     if (av == nullptr) {
         return;
     }
     playbackStateConnection = connect(&av->avPlayer(), &MediaPlayer::playingChanged, this,
                                       [this](bool playing) { setPlaying(playing); });
+    endConnection = connect(&av->avPlayer(), &MediaPlayer::itemEnded, this, [this, av](qint64 entry) {
+        const auto item = av->avPlayer().currentItem();
+        if (!item || item->entryId != entry) {
+            return;
+        }
+        setReachedEnd(true);
+        setPlaying(false); // at once: the engine's idle report follows the end
+        // The controls come back, so that the film can be played again or the player closed.
+        if (!isLock_) {
+            setControlVisible(true);
+        }
+    });
     setPlaying(av->isPlaying());
 }
 
 void PlayerViewModel::cancelItemStatus()
 {
     disconnect(itemStatusConnection);
+    disconnect(firstFrameConnection);
     observedEntry = 0;
 }
 
@@ -98,12 +112,11 @@ void PlayerViewModel::observeItemStatus(quint64 startGeneration)
     }
     observedEntry = item->entryId;
     const qint64 entry = item->entryId;
-    const auto handle = [this, av, entry, startGeneration](ItemStatus status) {
-        if (status == ItemStatus::unknown) {
-            return;
-        }
+    // Loading lasts until the first frame: an open file that shows nothing yet is still loading.
+    // Failed and started are the outcomes; the open file alone is none.
+    const auto handle = [this, av, entry, startGeneration](bool started) {
         QString description;
-        if (status == ItemStatus::failed) {
+        if (!started) {
             const auto failed = av->avPlayer().currentItem();
             description = failed && failed->entryId == entry ? failed->errorDescription : QString();
             if (description.isEmpty()) {
@@ -113,13 +126,13 @@ void PlayerViewModel::observeItemStatus(quint64 startGeneration)
         // Applied after the handler returns, like any observation outcome.
         QMetaObject::invokeMethod(
             this,
-            [this, entry, startGeneration, status, description] {
+            [this, entry, startGeneration, started, description] {
                 if (startGeneration != generation || observedEntry != entry) {
                     return; // a later start, or a stop, owns the state now
                 }
                 setLoading(false);
                 cancelItemStatus();
-                if (status == ItemStatus::readyToPlay) {
+                if (started) {
                     setErrorMessage(std::nullopt);
                     return;
                 }
@@ -131,11 +144,21 @@ void PlayerViewModel::observeItemStatus(quint64 startGeneration)
     };
     itemStatusConnection = connect(&av->avPlayer(), &MediaPlayer::itemStatusChanged, this,
                                    [handle, entry](qint64 changedEntry, ItemStatus status) {
-                                       if (changedEntry == entry) {
-                                           handle(status);
+                                       if (changedEntry == entry && status == ItemStatus::failed) {
+                                           handle(false);
                                        }
                                    });
-    handle(item->status);
+    firstFrameConnection = connect(&av->avPlayer(), &MediaPlayer::playbackRestarted, this,
+                                   [handle, entry](qint64 startedEntry) {
+                                       if (startedEntry == entry) {
+                                           handle(true);
+                                       }
+                                   });
+    if (item->status == ItemStatus::failed) {
+        handle(false);
+    } else if (item->hasStarted) {
+        handle(true);
+    }
 }
 
 QString PlayerViewModel::unavailableText() const
@@ -163,6 +186,7 @@ QCoro::Task<void> PlayerViewModel::playCurrent()
         av->setPeakBitRate(std::nullopt); // the channel's own start: libmpv chooses its variant again
     }
     setErrorMessage(std::nullopt);
+    setReachedEnd(false);
     setLoading(true);
 
     const QPointer<PlayerViewModel> self(this);
@@ -237,6 +261,7 @@ QCoro::Task<void> PlayerViewModel::playAddress(QString streamUrl, std::optional<
         av->setPeakBitRate(peakBitRate);
     }
     setErrorMessage(std::nullopt);
+    setReachedEnd(false);
     setLoading(true);
 
     const QPointer<PlayerViewModel> self(this);
@@ -279,6 +304,7 @@ void PlayerViewModel::stop()
     engine->stop();
     setLoading(false);
     setErrorMessage(std::nullopt);
+    setReachedEnd(false);
     setPlaying(false);
 }
 
@@ -494,6 +520,14 @@ void PlayerViewModel::setLoading(bool value)
     if (value != isLoading_) {
         isLoading_ = value;
         emit isLoadingChanged();
+    }
+}
+
+void PlayerViewModel::setReachedEnd(bool value)
+{
+    if (value != hasReachedEnd_) {
+        hasReachedEnd_ = value;
+        emit hasReachedEndChanged();
     }
 }
 

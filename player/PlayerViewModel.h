@@ -60,6 +60,7 @@ public:
     // Published state.
     QString channelTitle() const { return channelTitle_; }
     bool isPlaying() const { return isPlaying_; }
+    /// A start is under way: from the request to the item's first frame, or to its failure.
     bool isLoading() const { return isLoading_; }
     bool isControlVisible() const { return isControlVisible_; }
     bool isLock() const { return isLock_; }
@@ -68,6 +69,8 @@ public:
     PlayerAspect currentAspect() const { return currentAspect_; }
     BufferingMode currentBufferingMode() const { return currentBufferingMode_; }
     SubtitleSizeMode currentSubtitleSizeMode() const { return currentSubtitleSizeMode_; }
+    /// The item in play went to its end (a film's last frame); cleared by every start and stop.
+    bool hasReachedEnd() const { return hasReachedEnd_; }
     /// The localized "player.error.channel_unavailable" while a start has failed.
     std::optional<QString> playbackErrorMessage() const { return playbackErrorMessage_; }
 
@@ -142,6 +145,7 @@ signals:
     void currentBufferingModeChanged();
     void currentSubtitleSizeModeChanged();
     void playbackErrorMessageChanged();
+    void hasReachedEndChanged();
     /// The current channel moved or its favourite mark was stored.
     void currentChannelChanged();
 
@@ -167,6 +171,7 @@ private:
     void setLoading(bool value);
     void setControlVisible(bool value);
     void setErrorMessage(std::optional<QString> value);
+    void setReachedEnd(bool value);
 
     QList<Channel> channels_;
     int currentIndex_ = 0;
@@ -177,6 +182,8 @@ private:
     std::unique_ptr<PlayerTelemetry> telemetry;
     QMetaObject::Connection itemStatusConnection;
     QMetaObject::Connection playbackStateConnection;
+    QMetaObject::Connection firstFrameConnection;
+    QMetaObject::Connection endConnection;
 
     QString channelTitle_;
     bool isPlaying_ = false;
@@ -189,6 +196,7 @@ private:
     BufferingMode currentBufferingMode_ = BufferingMode::default_;
     SubtitleSizeMode currentSubtitleSizeMode_ = SubtitleSizeMode::default_;
     std::optional<QString> playbackErrorMessage_;
+    bool hasReachedEnd_ = false;
 
     quint64 generation = 0; // raised by every start and stop
     std::deque<FavouriteWrite> favouriteWrites; // requested, not yet stored; written one at a time

@@ -2,6 +2,7 @@
 
 #include "player/PlayerOptions.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <cmath>
@@ -110,9 +111,22 @@ VideoTrackSize videoTrackSize(const platform::media::MediaTrack& track)
     return {side(track.width), side(track.height), finiteValue(track.fps)};
 }
 
+QString languageName(const QString& code)
+{
+    // "en", "eng", "en-US": the language's own name for itself, as audio menus list them.
+    const QString language = code.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0);
+    const QLocale::Language known = language.isEmpty() ? QLocale::AnyLanguage : QLocale::codeToLanguage(language);
+    if (known == QLocale::AnyLanguage || known == QLocale::C) {
+        return code;
+    }
+    // The world's variant where there is one: "English", not the default territory's "American English".
+    const QString name = QLocale(known, QLocale::World).nativeLanguageName();
+    return name.isEmpty() ? code : name.left(1).toUpper() + name.mid(1);
+}
+
 QString displayNameOf(const platform::media::MediaTrack& track)
 {
-    return !track.title.isEmpty() ? track.title : track.language;
+    return !track.title.isEmpty() ? track.title : languageName(track.language);
 }
 
 QString AudioTrackItem::title(const QLocale& locale) const

@@ -45,7 +45,10 @@ VideoTrackSize videoTrackSize(const platform::media::MediaTrack& track);
 /// Bits per second of a track: its HLS variant's, else what its container declares.
 std::optional<qint64> declaredBitrateOf(const platform::media::MediaTrack& track);
 
-/// The name a track offers itself under: its title, else its language, else "".
+/// The name of a language code ("de", "ger", "de-DE") in that language ("Deutsch"), first letter
+/// in upper case; the code itself when it names no language Qt knows.
+QString languageName(const QString& code);
+/// The name a track offers itself under: its title, else the name of its language, else "".
 QString displayNameOf(const platform::media::MediaTrack& track);
 
 /// One row of the audio picker.

@@ -289,6 +289,7 @@ void MediaPlayer::handleEvent(const mpv_event& event)
         {
             std::lock_guard lock(itemMutex);
             if (item && engineEntryOfItem == startedEngineEntry) {
+                item->hasStarted = true;
                 entry = item->entryId;
             }
         }
@@ -327,6 +328,18 @@ void MediaPlayer::handleEndFile(const mpv_event& event)
     const auto* end = static_cast<const mpv_event_end_file*>(event.data);
     if (end->reason == MPV_END_FILE_REASON_ERROR) {
         setStatusOfEngineEntry(end->playlist_entry_id, ItemStatus::failed, QString::fromUtf8(mpv_error_string(end->error)));
+    } else if (end->reason == MPV_END_FILE_REASON_EOF) {
+        std::optional<qint64> entry;
+        {
+            std::lock_guard lock(itemMutex);
+            if (item && engineEntryOfItem == end->playlist_entry_id) {
+                item->hasEnded = true;
+                entry = item->entryId;
+            }
+        }
+        if (entry) {
+            emit itemEnded(*entry);
+        }
     } else if (end->reason == MPV_END_FILE_REASON_REDIRECT && end->playlist_insert_id > 0) {
         // The address was a playlist: its first entry goes on as our item.
         std::lock_guard lock(itemMutex);

@@ -11,7 +11,8 @@
 // Signals, in the order one load produces them: itemStatusChanged(readyToPlay) when the file is
 // open, playbackRestarted when the first frame after opening (or a seek) is decoded, playingChanged
 // and pausedForCacheChanged whenever the engine's state moves, itemStatusChanged(failed) when the
-// file ends with an error. Every signal about an item carries its entry id: the answer of load().
+// file ends with an error, itemEnded when it played to its end. Every signal about an item carries
+// its entry id: the answer of load().
 // An entry that has been replaced or stopped is never the current item again, whatever arrives
 // for it later.
 //
@@ -60,6 +61,8 @@ struct MediaItem {
     ItemStatus status = ItemStatus::unknown;
     QString errorDescription; // libmpv's text of the error; set only when failed
     int stallCount = 0;       // times playback stopped to wait for data since the file opened
+    bool hasStarted = false;  // the first frame (or sound) after opening was decoded
+    bool hasEnded = false;    // the file played to its end
 };
 
 /// One track of the playing file, from libmpv's "track-list". Values the file does not give are
@@ -141,6 +144,7 @@ public:
 signals:
     void itemStatusChanged(qint64 entryId, platform::media::ItemStatus status);
     void playbackRestarted(qint64 entryId);
+    void itemEnded(qint64 entryId);
     void playingChanged(bool isPlaying);
     void pausedForCacheChanged(bool isPausedForCache);
 

@@ -5,6 +5,7 @@
 #include "app/ChannelsHostView.h"
 #include "app/MainScreenView.h"
 #include "app/SettingsView.h"
+#include "player/PlayerCover.h"
 #include "playlists/PlaylistView.h"
 #include "playlists/PlaylistViewModel.h"
 #include "platform/async/WaitForTask.h"
@@ -16,6 +17,9 @@
 #include "platform/ui/ValueListModel.h"
 #include "platform/ui/TabView.h"
 #include "tests/support/LoopbackServer.h"
+#include "player/PlayerView.h"
+#include "player/PlayerViewModel.h"
+#include "tests/support/MediaServer.h"
 
 #include <QTest>
 
@@ -137,4 +141,33 @@ TEST(MainScreenView, APlaylistFoundByWatchingItsAddressIsListedOnThePlaylistsTab
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.state->selectedTab == 0 && !host->directWatchBusy(); }, 15000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return playlists->model()->rowCount() == 1; }, 5000));
     EXPECT_EQ(playlists->model()->index(0, 0).data().toString(), QStringLiteral("127.0.0.1"));
+}
+
+TEST(MainScreenView, AReminderWhileATabsPlayerPlaysReplacesThatPlayer)
+{
+    MediaServer server;
+    MainScreenFixture f;
+    MainScreenView* screen = f.show();
+    auto* channelsTab = dynamic_cast<ChannelsHostView*>(screen->tabView()->page(1));
+    ASSERT_NE(channelsTab, nullptr);
+    Channel tabChannel;
+    tabChannel.name = QStringLiteral("From the tab");
+    tabChannel.streamUrl = server.url(QStringLiteral("/media/vod/index.m3u8")).toString();
+    channelsTab->presentPlayer(tabChannel, {tabChannel});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return channelsTab->playerCover()->isPresented(); }, 5000));
+    QPointer<PlayerView> first = qobject_cast<PlayerView*>(channelsTab->playerCover()->content());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->model()->avPlayer()->currentItem().has_value(); }, 5000));
+
+    screen->presentNotificationChannel(server.url(QStringLiteral("/media/live/index.m3u8")).toString(),
+                                       QStringLiteral("From the reminder"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->playerCover()->isPresented(); }, 5000));
+    auto* second = qobject_cast<PlayerView*>(screen->playerCover()->content());
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(!first || !first->model()->avPlayer()->currentItem().has_value()) << "the first one stopped";
+    EXPECT_FALSE(channelsTab->playerCover()->isPresented());
+    EXPECT_FALSE(channelsTab->currentPlayerChannel().has_value());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    EXPECT_EQ(f.window.window.findChildren<PlayerView*>(), QList<PlayerView*>{second});
+    EXPECT_EQ(second->model()->channelTitle(), QStringLiteral("From the reminder"));
 }

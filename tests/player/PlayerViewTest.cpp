@@ -24,13 +24,16 @@
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -127,8 +130,9 @@ protected:
         QCoreApplication::processEvents();
         return view;
     }
-    /// A shown player over the libmpv engine (no picture, no sound) on `start`.
-    PlayerView* showWithMediaEngine(const Channel& start)
+    /// A shown player over the libmpv engine (no picture, no sound) on `start`; `prepare` runs before
+    /// it is shown, and so before the start.
+    PlayerView* showWithMediaEngine(const Channel& start, const std::function<void(PlayerViewModel*)>& prepare = {})
     {
         using platform::media::MediaPlayer;
         auto* viewModel = new PlayerViewModel({start}, start,
@@ -136,6 +140,9 @@ protected:
                                                                                  MediaPlayer::AudioOutput::none),
                                               repositories, preferences.repository,
                                               std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+        if (prepare) {
+            prepare(viewModel);
+        }
         window = std::make_unique<QWidget>();
         (new platform::ui::Environment(window.get()))->setClock(&clock);
         auto* view = new PlayerView(viewModel, nullptr, preferences.repository, window.get());
@@ -777,4 +784,187 @@ TEST_F(PlayerViewTest, AStartSentATextThatNeverEndsFailsWithinTheMemoryBudget)
         view->closePlayer();
         window.reset();
     }
+}
+
+TEST_F(PlayerViewTest, TheLoadingFaceStaysUntilTheFirstFrameAndAFilmThatEndedIsNotPaused)
+{
+    // The stable mode waits for the cache before the first frame: the file is open long before it.
+    MediaServer server;
+    server.slowDelay = std::chrono::milliseconds(300);
+    bool sawPausedBeforeTheFirstFrame = false;
+    bool started = false;
+    PlayerView* view = nullptr;
+    view = showWithMediaEngine(channel(QStringLiteral("Film"), server.url(QStringLiteral("/slow/vod/index.m3u8")).toString()),
+                               [&](PlayerViewModel* model) {
+                                   model->setBufferingMode(BufferingMode::stable);
+                                   QObject::connect(model->avPlayer(), &platform::media::MediaPlayer::playbackRestarted,
+                                                    [&] { started = true; });
+                                   for (auto signal : {&PlayerViewModel::isLoadingChanged, &PlayerViewModel::isPlayingChanged}) {
+                                       QObject::connect(model, signal, [&] {
+                                           sawPausedBeforeTheFirstFrame =
+                                               sawPausedBeforeTheFirstFrame || (!started && view && view->showsPausedOverlay());
+                                       });
+                                   }
+                               });
+    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
+    EXPECT_FALSE(sawPausedBeforeTheFirstFrame);
+    EXPECT_TRUE(started);
+
+    // Two seconds of film, then its end: the controls, not the paused face.
+    view->handleSurfaceTap();
+    ASSERT_FALSE(view->model()->isControlVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->model()->hasReachedEnd(); }));
+    settle();
+    EXPECT_FALSE(view->model()->isPlaying());
+    EXPECT_FALSE(child(view, "pausedOverlay")->isVisible());
+    EXPECT_FALSE(child(view, "loadingOverlay")->isVisible());
+    EXPECT_TRUE(view->model()->isControlVisible());
+    EXPECT_EQ(child<SymbolButton>(view, "playPauseButton")->symbol(), QStringLiteral("play.fill"));
+}
+
+TEST_F(PlayerViewTest, TheHeartShowsOnlyForAStoredChannel)
+{
+    Channel stored = channel(QStringLiteral("Stored"), QStringLiteral("http://tv.example/one.m3u8"));
+    stored.id = 7;
+    stored.parentPlaylistId = 1;
+    PlayerView* view = show({stored, channel(QStringLiteral("Typed"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    EXPECT_TRUE(child(view, "favouriteButton")->isVisibleTo(view));
+    child<SymbolButton>(view, "nextButton")->click();
+    settle();
+    ASSERT_EQ(view->model()->channelTitle(), QStringLiteral("Typed"));
+    EXPECT_FALSE(child(view, "favouriteButton")->isVisibleTo(view));
+}
+
+TEST_F(PlayerViewTest, EveryControlSaysWhatItDoesInTheInterfaceLanguageAndTabTakesThemInReadingOrder)
+{
+    Channel stored = channel(QStringLiteral("One"), QStringLiteral("http://tv.example/one.m3u8"));
+    stored.id = 7;
+    PlayerView* view = show({stored, channel(QStringLiteral("Two"), QStringLiteral("http://tv.example/two.m3u8"))});
+    settle();
+    const QStringList order{QStringLiteral("playerClose"),     QStringLiteral("shareButton"),   QStringLiteral("settingsMenu"),
+                            QStringLiteral("routeButton"),     QStringLiteral("audioButton"),   QStringLiteral("videoButton"),
+                            QStringLiteral("subtitlesButton"), QStringLiteral("pipButton"),     QStringLiteral("lockButton"),
+                            QStringLiteral("favouriteButton"), QStringLiteral("aspectButton"),  QStringLiteral("previousButton"),
+                            QStringLiteral("playPauseButton"), QStringLiteral("nextButton"),    QStringLiteral("rotateButton"),
+                            QStringLiteral("unlockButton")};
+    const QList<SymbolButton*> controls = view->findChildren<SymbolButton*>();
+    EXPECT_EQ(controls.size(), order.size());
+    QHash<QString, QString> english;
+    for (const SymbolButton* control : controls) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_TRUE(control->focusPolicy() & Qt::TabFocus) << control->objectName().toStdString();
+        english.insert(control->objectName(), control->accessibleName());
+    }
+    // The labels the controls are known by stay as they were.
+    EXPECT_EQ(english.value(QStringLiteral("audioButton")), QStringLiteral("Audio track"));
+    EXPECT_EQ(english.value(QStringLiteral("aspectButton")), QStringLiteral("Fit"));
+    EXPECT_EQ(english.value(QStringLiteral("playPauseButton")), QStringLiteral("Pause"));
+
+    QStringList chain;
+    QWidget* widget = child(view, "playerClose");
+    do {
+        if (order.contains(widget->objectName()) && !chain.contains(widget->objectName())) {
+            chain.append(widget->objectName());
+        }
+        widget = widget->nextInFocusChain();
+    } while (widget != child(view, "playerClose"));
+    EXPECT_EQ(chain, order);
+
+    platform::ui::Environment::of(view)->setLocale(QLocale(QStringLiteral("ru")));
+    settle();
+    for (const SymbolButton* control : controls) {
+        EXPECT_FALSE(control->accessibleName().isEmpty()) << control->objectName().toStdString();
+        EXPECT_NE(control->accessibleName(), english.value(control->objectName())) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(child(view, "playPauseButton")->accessibleName(), QStringLiteral("Пауза"));
+}
+
+TEST_F(PlayerViewTest, MarkupInAChannelNameIsShownAsTextAndReadsNoFile)
+{
+    TempDir files;
+    QImage red(40, 40, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    const QString picture = files.file(QStringLiteral("red.png"));
+    ASSERT_TRUE(red.save(picture));
+    const QString name = QStringLiteral("<img src=\"%1\">").arg(picture);
+    PlayerView* view = show({channel(name, QStringLiteral("http://tv.example/one.m3u8"))}, {844, 390});
+    settle();
+    for (const QLabel* label : view->findChildren<QLabel*>()) {
+        QStringList chain;
+        for (const QObject* object = label; object != view; object = object->parent()) {
+            chain.append(QString::fromLatin1(object->metaObject()->className()) + u':' + object->objectName());
+        }
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << chain.join(u" < ").toStdString() << " \"" << label->text().toStdString() << '"';
+    }
+    auto* title = child<QLabel>(view, "playerChannelTitle");
+    EXPECT_EQ(title->text(), title->fontMetrics().elidedText(name, Qt::ElideRight, 220));
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("<img src=")));
+    const QImage drawn = title->grab().toImage();
+    bool anyRed = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            anyRed = anyRed || (pixel.red() > 200 && pixel.green() < 60 && pixel.blue() < 60);
+        }
+    }
+    EXPECT_FALSE(anyRed);
+    QTextDocument tip;
+    tip.setHtml(title->toolTip());
+    EXPECT_EQ(tip.toPlainText(), name);
+}
+
+namespace {
+
+/// The rows of the track picker on show in `window`, top to bottom.
+QList<QAbstractButton*> pickerRows(const QWidget* window)
+{
+    QList<QAbstractButton*> rows;
+    if (const auto* picker = window->findChild<QWidget*>(QStringLiteral("trackPicker"))) {
+        for (auto* button : picker->findChildren<QAbstractButton*>()) {
+            if (button->objectName().startsWith(QStringLiteral("trackRow"))) {
+                rows.append(button);
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST_F(PlayerViewTest, AudioRowsOfAnHLSMasterCarryTheNamesOfItsRenditionsAndTheOneInPlayIsMarked)
+{
+    MediaServer server;
+    PlayerView* view = showWithMediaEngine(
+        channel(QStringLiteral("Master"), server.url(QStringLiteral("/media/master/master.m3u8")).toString()),
+        [](PlayerViewModel* model) { model->avPlayer()->setOption("loop-file", QStringLiteral("inf")); });
+    ASSERT_TRUE(waitUntil([&] { return view->model()->isPlaying(); }));
+    const auto openPicker = [&] {
+        child<SymbolButton>(view, "audioButton")->click();
+        EXPECT_TRUE(waitUntil([&] { return pickerRows(window.get()).size() == 2; }));
+        return pickerRows(window.get());
+    };
+    QList<QAbstractButton*> rows = openPicker();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->accessibleName(), QStringLiteral("English"));
+    EXPECT_EQ(rows[1]->accessibleName(), QStringLiteral("Deutsch"));
+    EXPECT_EQ(rows[0]->objectName(), QStringLiteral("trackRowSelected"));
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("trackRow"));
+
+    rows[1]->click();
+    platform::media::MediaPlayer* player = view->model()->avPlayer();
+    ASSERT_TRUE(waitUntil([&] { return player->textProperty("aid") == QStringLiteral("2"); }));
+    ASSERT_TRUE(waitUntil([&] { return pickerRows(window.get()).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        for (const auto& track : player->tracks()) {
+            if (track.type == QLatin1String("audio") && track.id == 2) {
+                return track.isSelected;
+            }
+        }
+        return false;
+    }));
+    rows = openPicker();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->objectName(), QStringLiteral("trackRow"));
+    EXPECT_EQ(rows[1]->objectName(), QStringLiteral("trackRowSelected"));
 }

@@ -72,7 +72,7 @@ TEST(TrackDescriptions, AudioRows)
     EXPECT_EQ((AudioTrackItem{2, named}.title(english)), QStringLiteral("Commentary"));
     MediaTrack language;
     language.language = QStringLiteral("fra");
-    EXPECT_EQ((AudioTrackItem{2, language}.title(english)), QStringLiteral("fra"));
+    EXPECT_EQ((AudioTrackItem{2, language}.title(english)), QStringLiteral("Français"));
     EXPECT_EQ((AudioTrackItem{2, MediaTrack{}}.title(english)), QStringLiteral("Track 3"));
 }
 

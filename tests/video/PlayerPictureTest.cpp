@@ -5,6 +5,7 @@
 #include "data/SQLiteRepositories.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoSurface.h"
+#include "platform/ui/ActionMenu.h"
 #include "platform/ui/SymbolButton.h"
 #include "player/AVPlaybackEngine.h"
 #include "player/PlayerView.h"
@@ -14,11 +15,15 @@
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
+#include <QAbstractButton>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using platform::media::MediaPlayer;
 using platform::ui::SymbolButton;
@@ -49,8 +54,8 @@ protected:
             GTEST_SKIP() << "needs a display";
         }
         QLocale::setDefault(QLocale(QStringLiteral("en")));
-        const Channel channel{0, QStringLiteral("Test picture"), QString(), QString(),
-                              server.url(QStringLiteral("/media/vod/index.m3u8")).toString(), false, std::nullopt, 0};
+        const Channel channel{0, QStringLiteral("Test picture"), QString(), QString(), server.url(streamPath()).toString(),
+                              false, std::nullopt, 0};
         viewModel = new PlayerViewModel({channel}, channel,
                                         std::make_unique<AVPlaybackEngine>(MediaPlayer::VideoOutput::surface,
                                                                            MediaPlayer::AudioOutput::none),
@@ -63,6 +68,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->surface()->framesDrawn() > 2 && !viewModel->isLoading(); }, limitMs));
     }
     void TearDown() override { view.reset(); }
+    virtual QString streamPath() const { return QStringLiteral("/media/vod/index.m3u8"); }
 
     QImage picture() const { return view->surface()->grabFramebuffer(); }
     void tapAspect() { view->findChild<SymbolButton*>(QStringLiteral("aspectButton"))->click(); }
@@ -161,4 +167,86 @@ TEST_F(PlayerPictureTest, PictureInPictureCarriesTheSurfaceToASmallWindowOnTopAn
     EXPECT_EQ(view->surface()->window(), view.get());
     view.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 2000));
+}
+
+namespace {
+
+/// The player on a black picture under a subtitle that always says something.
+class PlayerSubtitlesTest : public PlayerPictureTest {
+protected:
+    QString streamPath() const override { return QStringLiteral("/media/subtitles.mkv"); }
+
+    /// Rows of the picture with a bright pixel: the subtitle's height; 0 when nothing is lit.
+    int litHeight() const
+    {
+        const QImage image = picture();
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) > 160) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+            }
+        }
+        return top < 0 ? 0 : bottom - top + 1;
+    }
+    void chooseSubtitleSize(SubtitleSizeMode mode)
+    {
+        // The third item is the subtitle-size menu, its modes in declaration order.
+        const auto position = std::find(allSubtitleSizeModes.begin(), allSubtitleSizeModes.end(), mode) -
+            allSubtitleSizeModes.begin();
+        view->settingsMenuContent()[2].submenu[position].action();
+        ASSERT_EQ(viewModel->currentSubtitleSizeMode(), mode);
+    }
+};
+
+} // namespace
+
+TEST_F(PlayerSubtitlesTest, AChosenSubtitleIsDrawnOverThePictureAtTheSizeOfItsProfile)
+{
+    // Off first, from the picker, so that only a choice there can light the picture.
+    auto* button = view->findChild<SymbolButton*>(QStringLiteral("subtitlesButton"));
+    const auto chooseRow = [&](int row) {
+        button->click();
+        QList<QAbstractButton*> rows;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                rows.clear();
+                if (QWidget* picker = view->window()->findChild<QWidget*>(QStringLiteral("trackPicker"))) {
+                    for (auto* candidate : picker->findChildren<QAbstractButton*>()) {
+                        if (candidate->objectName().startsWith(QStringLiteral("trackRow"))) {
+                            rows.append(candidate);
+                        }
+                    }
+                }
+                return rows.size() == 2;
+            },
+            5000));
+        if (rows.size() == 2) {
+            rows[row]->click();
+        }
+    };
+    chooseRow(0);
+    const quint64 afterOff = view->surface()->framesDrawn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->surface()->framesDrawn() > afterOff + 4; }, limitMs));
+    EXPECT_EQ(litHeight(), 0);
+
+    chooseRow(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return litHeight() > 0; }, 5000));
+
+    chooseSubtitleSize(SubtitleSizeMode::small);
+    int small = 0;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            small = litHeight();
+            return small > 0;
+        },
+        5000));
+    chooseSubtitleSize(SubtitleSizeMode::large);
+    // 1.3 against 0.8 of the same line height.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return litHeight() > small * 1.4; }, 5000))
+        << "small " << small << ", large " << litHeight();
 }
