@@ -52,7 +52,7 @@ TEST_P(PlaylistScreenshots, MarkupNamesAndALongServerMessage)
     deps.analyticsService = std::make_shared<RecordingAnalyticsService>();
     deps.adsService = std::make_shared<RecordingAdsService>();
     deps.preferences = preferences.repository;
-    auto* view = window.show(new PlaylistView(deps, AppFactory::makePlaylistViewModel(deps)));
+    auto* view = window.show(new PlaylistView(AppFactory::playlistScreenServices(deps), AppFactory::makePlaylistViewModel(deps)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->viewModel()->playlists().size() == 2; }, 5000));
     shots.shoot(window.window, face + QStringLiteral("-playlists-markup"));
 
