@@ -151,7 +151,7 @@ TEST_F(StreamInformationOfFixtures, VariantsAndRenditionsOfAMasterAreTracks)
     // The height of 27 is coded as 26: the encoder keeps even sizes.
     EXPECT_EQ(video, (QStringList{QStringLiteral("64×36 · 10.00 fps · AVC1 · — kbps"), QStringLiteral("32×18 · 10.00 fps · AVC1 · — kbps"),
                                   QStringLiteral("48×26 · 10.00 fps · AVC1 · — kbps")}));
-    EXPECT_EQ(audio, (QStringList{QStringLiteral("en"), QStringLiteral("de")}));
+    EXPECT_EQ(audio, (QStringList{QStringLiteral("English"), QStringLiteral("Deutsch")}));
     const QString text = streamInfoText(channel, playingItemSnapshot(engine->avPlayer()), BufferingMode::default_, english);
     EXPECT_TRUE(text.contains(QStringLiteral("Indicated bitrate: "))) << text.toStdString();
 }
