@@ -22,6 +22,7 @@
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QKeyEvent>
@@ -46,8 +47,9 @@ public:
         bool holds = false;
         bool fails = false;
         bool playing = false;
-        QObject gate;
-        void release() { gate.setObjectName(gate.objectName() + QLatin1Char('x')); }
+        // A public signal: QCoro cannot hand on a signal's private tag (UBSan: a null reference).
+        QAction gate;
+        void release() { gate.trigger(); }
     };
     explicit FakeEngine(std::shared_ptr<State> state) : state(std::move(state)) {}
     QCoro::Task<void> play(QString streamUrl) override
@@ -56,7 +58,7 @@ public:
         s->plays.append(streamUrl);
         const int stopsBefore = s->stops;
         if (s->holds) {
-            co_await qCoro(&s->gate, &QObject::objectNameChanged);
+            co_await qCoro(&s->gate, &QAction::triggered);
         }
         if (s->fails) {
             throw DomainError::validation(QStringLiteral("error.invalid_stream_url"));
