@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -588,5 +589,6 @@ TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing
     window.reset();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server.requestsEndingWith(QStringLiteral("vod/index.m3u8")) > answeredBefore; }, 5000));
-    QTest::qWait(100); // the late answer's continuation runs, and finds the screen gone
+    // The late answer's continuation finds the screen gone and lets its reply go.
+    EXPECT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply*>().isEmpty(); }, 5000));
 }
