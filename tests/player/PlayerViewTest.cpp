@@ -25,6 +25,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFile>
@@ -32,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkReply>
 #include <QTest>
 #include <QTextDocument>
 
@@ -52,8 +54,9 @@ public:
         bool holds = false;
         bool fails = false;
         bool playing = false;
-        QObject gate;
-        void release() { gate.setObjectName(gate.objectName() + QLatin1Char('x')); }
+        // A public signal: QCoro cannot hand on a signal's private tag (UBSan: a null reference).
+        QAction gate;
+        void release() { gate.trigger(); }
     };
     explicit FakeEngine(std::shared_ptr<State> state) : state(std::move(state)) {}
     QCoro::Task<void> play(QString streamUrl) override
@@ -62,7 +65,7 @@ public:
         s->plays.append(streamUrl);
         const int stopsBefore = s->stops;
         if (s->holds) {
-            co_await qCoro(&s->gate, &QObject::objectNameChanged);
+            co_await qCoro(&s->gate, &QAction::triggered);
         }
         if (s->fails) {
             throw DomainError::validation(QStringLiteral("error.invalid_stream_url"));
@@ -662,7 +665,8 @@ TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing
     view->closePlayer();
     window.reset();
     ASSERT_TRUE(waitUntil([&] { return server.answersEndingWith(playlist) == server.requestsEndingWith(playlist); }));
-    settle(); // the late answer's continuation runs, and finds the screen gone
+    settle(); // the late answer's continuation runs, finds the screen gone and lets its reply go
+    EXPECT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply*>().isEmpty(); }, 5000));
 }
 
 TEST_F(PlayerViewTest, AnHLSMastersQualitiesAreAutomaticThenItsVariantsAndAChoiceLimitsTheStreamToOne)
