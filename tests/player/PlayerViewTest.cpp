@@ -19,6 +19,7 @@
 #include "player/PlayerViewModel.h"
 #include "tests/app/AppTestDoubles.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/app/WidgetQueries.h"
 #include "tests/support/MediaServer.h"
 #include "tests/support/TempDir.h"
 
@@ -28,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QNetworkReply>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -590,5 +590,5 @@ TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return server.requestsEndingWith(QStringLiteral("vod/index.m3u8")) > answeredBefore; }, 5000));
     // The late answer's continuation finds the screen gone and lets its reply go.
-    EXPECT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply*>().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor(repliesEnded));
 }
