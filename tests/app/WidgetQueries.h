@@ -2,6 +2,8 @@
 // Finding and waiting for what a user sees in widget tests.
 
 #include <QAbstractButton>
+#include <QCoreApplication>
+#include <QNetworkReply>
 #include <QTest>
 #include <QWidget>
 
@@ -10,6 +12,13 @@ template <typename Condition>
 bool waitFor(Condition condition, int milliseconds = 10000)
 {
     return QTest::qWaitFor(condition, milliseconds);
+}
+
+/// True once no network reply of the program is left: a load still on its way when a test ends
+/// leaves its frame behind (a leak under ASan).
+inline bool repliesEnded()
+{
+    return QCoreApplication::instance()->findChildren<QNetworkReply*>().isEmpty();
 }
 
 /// The visible button titled `title` inside `root`.

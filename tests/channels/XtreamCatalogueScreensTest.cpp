@@ -2,6 +2,7 @@
 #include "tests/app/ScreenChecks.h"
 #include "tests/app/ScreenWindow.h"
 #include "tests/app/TestPreferences.h"
+#include "tests/app/WidgetQueries.h"
 #include "tests/channels/ChannelLibrary.h"
 #include "tests/net/FakeXtreamServer.h"
 
@@ -177,6 +178,7 @@ TEST_F(XtreamScreens, RootShowsTheThreeSectionsUnderThePlaylistName)
         EXPECT_EQ(root->faces()->face(), Face::content);
         EXPECT_EQ(root->openedScreen(), nullptr);
     }
+    EXPECT_TRUE(waitFor(repliesEnded)); // the popped sections' loads
 }
 
 TEST_F(XtreamScreens, RootOfUnreadableCredentialsShowsTheWarningAndNoRows)
@@ -332,6 +334,7 @@ TEST_F(XtreamScreens, ATapHandsThePlayerTheWholeMappedListStartingAtTheTappedIte
         stack->pop();
         stack->pop();
     }
+    EXPECT_TRUE(waitFor(repliesEnded)); // the popped screens' loads
 }
 
 TEST_F(XtreamScreens, AnEpisodeTapHandsTheSeriesEpisodesInSeasonOrder)
@@ -398,6 +401,7 @@ TEST_F(XtreamScreens, OddItemsShowAsRowsThatPlay)
     ASSERT_TRUE(player());
     EXPECT_EQ(player()->currentIndex(), 3);
     closePlayer();
+    EXPECT_TRUE(waitFor(repliesEnded)); // the closed player's quality list
 }
 
 TEST_F(XtreamScreens, MarkupInNamesIsShownAsWrittenAndEveryControlHasAName)

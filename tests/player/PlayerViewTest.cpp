@@ -33,7 +33,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
-#include <QNetworkReply>
 #include <QTest>
 #include <QTextDocument>
 
@@ -666,7 +665,7 @@ TEST_F(PlayerViewTest, AQualityListThatArrivesAfterThePlayerClosedTouchesNothing
     window.reset();
     ASSERT_TRUE(waitUntil([&] { return server.answersEndingWith(playlist) == server.requestsEndingWith(playlist); }));
     settle(); // the late answer's continuation runs, finds the screen gone and lets its reply go
-    EXPECT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QNetworkReply*>().isEmpty(); }, 5000));
+    EXPECT_TRUE(waitFor(repliesEnded));
 }
 
 TEST_F(PlayerViewTest, AnHLSMastersQualitiesAreAutomaticThenItsVariantsAndAChoiceLimitsTheStreamToOne)
