@@ -25,6 +25,7 @@
 #include "player/AVPlaybackEngine.h"
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
+#include "player/GestureControlHUD.h"
 #include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
@@ -52,7 +53,6 @@ namespace {
 constexpr auto unlockHideDelay = std::chrono::seconds(3);
 constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
 constexpr auto watchReviewDelay = std::chrono::seconds(30);
-constexpr auto hudFadeDuration = std::chrono::milliseconds(200);
 constexpr int dragMinimumDistance = 15;
 constexpr int titleMaximumWidth = 220;
 
@@ -130,41 +130,6 @@ private:
 };
 
 } // namespace
-
-/// The HUD of a drag: the symbol of the level and a bar under it.
-class GestureHUDView : public QWidget {
-public:
-    explicit GestureHUDView(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(120 + 44, 30 + 8 + 4 + 32);
-    }
-    void setKind(const GestureControlKind& kind)
-    {
-        kind_ = kind;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath background;
-        background.addRoundedRect(QRectF(rect()), 14, 14);
-        painter.fillPath(background, QColor(40, 40, 40, 220));
-        paintSymbol(painter, QRectF(22, 16, 120, 30), PlayerGestures::iconName(kind_), 26, Qt::white);
-        QPainterPath track;
-        track.addRoundedRect(QRectF(22, 16 + 30 + 8, 120, 4), 2, 2);
-        painter.fillPath(track, QColor(255, 255, 255, 77));
-        QPainterPath bar;
-        bar.addRoundedRect(QRectF(22, 16 + 30 + 8, PlayerGestures::levelBarWidth(kind_.level), 4), 2, 2);
-        painter.fillPath(bar, Qt::white);
-    }
-
-private:
-    GestureControlKind kind_;
-};
 
 PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                        std::shared_ptr<PreferencesRepository> preferencesRepository, QWidget* parent)
@@ -268,12 +233,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         previous = control;
     }
 
-    hud_ = new QWidget(this);
-    hud_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hudView_ = new GestureHUDView(hud_);
-    hud_->setObjectName(QStringLiteral("gestureHUD"));
-    hud_->hide();
-    hudFader_ = new Fader(hud_, hudFadeDuration);
+    hud_ = new GestureControlHUD(this);
 
     shareSheet_ = new Sheet(this, [this] {
         const QUrl url(shareStream());
@@ -663,8 +623,7 @@ void PlayerView::layoutLayers()
         layer->setGeometry(bounds);
     }
     unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
-    hud_->setGeometry(QRect(QPoint(0, 0), hudView_->size()).translated((bounds.width() - hudView_->width()) / 2,
-                                                                       (bounds.height() - hudView_->height()) / 2));
+    hud_->centreIn(bounds);
     // Back to front, as the layers stack.
     if (surfaceContainer_) {
         surfaceContainer_->lower();
@@ -690,10 +649,7 @@ void PlayerView::sync()
     syncOverlays();
     syncControls();
     unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
-    if (gestureHUD_) {
-        hudView_->setKind(*gestureHUD_);
-    }
-    hudFader_->setShown(gestureHUD_.has_value());
+    hud_->setKind(gestureHUD_);
     shareSheet_->setPresented(isSharePresented);
     if (streamInfoMessage && !streamInfoAlert_->isPresented()) {
         streamInfoAlert_->setTitle(text(this, "player.stream_info.title"));

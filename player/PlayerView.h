@@ -188,9 +188,7 @@ private:
     QWidget* centreLogo_;
     platform::ui::SymbolButton* unlockButton_;
     platform::ui::Fader* unlockFader_;
-    QWidget* hud_;
-    platform::ui::Fader* hudFader_;
-    class GestureHUDView* hudView_;
+    class GestureControlHUD* hud_;
     platform::ui::Sheet* shareSheet_;
     platform::ui::Sheet* audioSheet_;
     platform::ui::Sheet* subtitleSheet_;
