@@ -23,6 +23,7 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
+#include "player/AirPlayRoutePickerView.h"
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
 #include "player/GestureControlHUD.h"
@@ -517,8 +518,7 @@ QWidget* PlayerView::makeBottomPanel()
 
     auto* firstRow = new QHBoxLayout;
     firstRow->setSpacing(16);
-    auto* route = makeControl(QStringLiteral("airplayvideo"), 23, 38, "routeButton");
-    connect(route, &QAbstractButton::clicked, this, [this] { showRoutePicker(); });
+    auto* route = new AirPlayRoutePickerView(viewModel);
     auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
     connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
     auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
@@ -977,44 +977,6 @@ void PlayerView::returnFromPictureInPicture()
     layoutLayers();
     pipWindow_->deleteLater();
     pipWindow_ = nullptr;
-}
-
-void PlayerView::showRoutePicker()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player) {
-        return;
-    }
-    const QString current = player->textProperty("audio-device").value_or(QString());
-    QList<MenuItem> items;
-    for (const QVariant& entry : player->nodeProperty("audio-device-list").toList()) {
-        const QVariantMap device = entry.toMap();
-        const QString name = device.value(QStringLiteral("name")).toString();
-        MenuItem item;
-        item.title = device.value(QStringLiteral("description")).toString();
-        if (item.title.isEmpty()) {
-            item.title = name;
-        }
-        item.checked = name == current;
-        item.action = [self = QPointer(this), name] {
-            if (self && self->viewModel->avPlayer()) {
-                try {
-                    self->viewModel->avPlayer()->setOption("audio-device", name);
-                } catch (const platform::media::MediaError& error) {
-                    qWarning("The audio output cannot be switched: %s", error.what());
-                }
-            }
-        };
-        items.append(item);
-    }
-    viewModel->trackEvent(QStringLiteral("try_use_airplay"));
-    if (items.isEmpty()) {
-        return;
-    }
-    QMenu* menu = makeActionMenu(items, this);
-    menu->setObjectName(QStringLiteral("routeMenu"));
-    auto* button = findChild<QWidget*>(QStringLiteral("routeButton"));
-    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 void PlayerView::loadAudioTracks()

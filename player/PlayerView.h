@@ -122,7 +122,6 @@ private:
     void rotatePlayer();
     void handlePictureInPictureButton();
     void returnFromPictureInPicture();
-    void showRoutePicker();
     void loadAudioTracks();
     void showAudioTracks();
     void loadSubtitleTracks();
