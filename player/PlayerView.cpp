@@ -24,9 +24,11 @@
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
 #include "player/AirPlayRoutePickerView.h"
+#include "player/PlayerControlButton.h"
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
 #include "player/GestureControlHUD.h"
+#include "player/PlayerTopBar.h"
 #include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
@@ -38,7 +40,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -55,7 +56,6 @@ constexpr auto unlockHideDelay = std::chrono::seconds(3);
 constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
 constexpr auto watchReviewDelay = std::chrono::seconds(30);
 constexpr int dragMinimumDistance = 15;
-constexpr int titleMaximumWidth = 220;
 
 QString text(const QWidget* widget, const char* key)
 {
@@ -205,14 +205,24 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         auto* layout = new QVBoxLayout(controlsLayer_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->addWidget(makeTopBar());
+        topBar_ = new PlayerTopBar(viewModel);
+        connect(topBar_, &PlayerTopBar::closeRequested, this, [this] { closePlayer(); });
+        connect(topBar_, &PlayerTopBar::shareRequested, this, [this] {
+            isSharePresented = true;
+            invalidate();
+        });
+        connect(topBar_, &PlayerTopBar::streamInfoRequested, this, [this] {
+            streamInfoMessage = viewModel->streamInfoText();
+            invalidate();
+        });
+        layout->addWidget(topBar_);
         layout->addStretch(1);
         layout->addWidget(makeBottomPanel());
     }
     controlsFader_ = new Fader(controlsLayer_);
     controlsFader_->setShown(viewModel->isControlVisible(), false);
 
-    unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
+    unlockButton_ = makePlayerControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
     unlockButton_->setParent(this);
     unlockButton_->setTint(Theme::accent());
     QColor unlockFrame = Theme::accent();
@@ -440,15 +450,6 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     return overlay;
 }
 
-SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int side, const char* name)
-{
-    auto* button = new SymbolButton(symbol);
-    button->setSymbolSize(pixelSize);
-    button->setFixedSize(side, side);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 QWidget* PlayerView::makeLogo(bool compact, QWidget* parent)
 {
     auto* logo = new AsyncImage(parent);
@@ -466,44 +467,6 @@ QWidget* PlayerView::makeLogo(bool compact, QWidget* parent)
     return logo;
 }
 
-QWidget* PlayerView::makeTopBar()
-{
-    auto* bar = new PanelBackground(PlayerUIConstants::dimmedBackdropColor(), 0, nullptr);
-    bar->setObjectName(QStringLiteral("topBar"));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 6, 8, 6);
-    auto* close = makeControl(QStringLiteral("xmark"), 22, 36, "playerClose");
-    connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
-    titleLabel_ = new QLabel(bar);
-    titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
-    titleLabel_->setTextFormat(Qt::PlainText); // a channel's name is the playlist's text, never markup
-    titleLabel_->setMaximumWidth(titleMaximumWidth);
-    titleLabel_->setFont(Theme::font(TextStyle::headline));
-    titleLabel_->setAlignment(Qt::AlignCenter);
-    auto* share = makeControl(QStringLiteral("square.and.arrow.up"), 22, 36, "shareButton");
-    connect(share, &QAbstractButton::clicked, this, [this] {
-        isSharePresented = true;
-        invalidate();
-    });
-    auto* settings = makeControl(QStringLiteral("gearshape"), 22, 36, "settingsMenu");
-    connect(settings, &QAbstractButton::clicked, this, [this, settings] {
-        // Built on every click, so the check marks show the modes in force.
-        QMenu* menu = makeActionMenu(settingsMenuContent(), settings);
-        menu->setObjectName(QStringLiteral("settingsMenuPopup"));
-        menu->popup(settings->mapToGlobal(QPoint(settings->width() - menu->sizeHint().width(), settings->height())));
-    });
-    layout->addWidget(close);
-    layout->addStretch(1);
-    layout->addWidget(titleLabel_);
-    layout->addStretch(1);
-    auto* trailing = new QHBoxLayout;
-    trailing->setSpacing(6);
-    trailing->addWidget(share);
-    trailing->addWidget(settings);
-    layout->addLayout(trailing);
-    return bar;
-}
-
 QWidget* PlayerView::makeBottomPanel()
 {
     auto* outer = new QWidget;
@@ -519,17 +482,17 @@ QWidget* PlayerView::makeBottomPanel()
     auto* firstRow = new QHBoxLayout;
     firstRow->setSpacing(16);
     auto* route = new AirPlayRoutePickerView(viewModel);
-    auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
+    auto* audio = makePlayerControl(QStringLiteral("music.note"), 23, 38, "audioButton");
     connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
-    auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
+    auto* video = makePlayerControl(QStringLiteral("film"), 23, 38, "videoButton");
     connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
-    auto* subtitles = makeControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
+    auto* subtitles = makePlayerControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
     connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
-    auto* pip = makeControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
+    auto* pip = makePlayerControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
     connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
-    lockButton_ = makeControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
+    lockButton_ = makePlayerControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
     connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
-    favouriteButton_ = makeControl(QStringLiteral("heart"), 23, 38, "favouriteButton");
+    favouriteButton_ = makePlayerControl(QStringLiteral("heart"), 23, 38, "favouriteButton");
     connect(favouriteButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleFavorite(); });
     firstRow->addStretch(1);
     for (QWidget* button : std::initializer_list<QWidget*>{route, audio, video, subtitles, pip, lockButton_, favouriteButton_}) {
@@ -539,16 +502,16 @@ QWidget* PlayerView::makeBottomPanel()
     layout->addLayout(firstRow);
 
     auto* secondRow = new QHBoxLayout;
-    aspectButton_ = makeControl(aspectSymbol(PlayerAspect::fit), 23, 46, "aspectButton");
+    aspectButton_ = makePlayerControl(aspectSymbol(PlayerAspect::fit), 23, 46, "aspectButton");
     connect(aspectButton_, &QAbstractButton::clicked, this, [this] { viewModel->cycleAspect(); });
-    previousButton_ = makeControl(QStringLiteral("backward.fill"), 27, 45, "previousButton");
+    previousButton_ = makePlayerControl(QStringLiteral("backward.fill"), 27, 45, "previousButton");
     connect(previousButton_, &QAbstractButton::clicked, this, [this] { viewModel->playPreviousChannel(); });
-    playButton_ = makeControl(QStringLiteral("play.fill"), 27, 45, "playPauseButton");
+    playButton_ = makePlayerControl(QStringLiteral("play.fill"), 27, 45, "playPauseButton");
     connect(playButton_, &QAbstractButton::clicked, this, [this] { viewModel->togglePlayPause(); });
-    nextButton_ = makeControl(QStringLiteral("forward.fill"), 27, 45, "nextButton");
+    nextButton_ = makePlayerControl(QStringLiteral("forward.fill"), 27, 45, "nextButton");
     connect(nextButton_, &QAbstractButton::clicked, this, [this] { viewModel->playNextChannel(); });
     centreLogo_ = makeLogo(true, panel);
-    rotateButton_ = makeControl(QStringLiteral("arrow.up.left.and.arrow.down.right"), 23, 38, "rotateButton");
+    rotateButton_ = makePlayerControl(QStringLiteral("arrow.up.left.and.arrow.down.right"), 23, 38, "rotateButton");
     connect(rotateButton_, &QAbstractButton::clicked, this, [this] { rotatePlayer(); });
     secondRow->addWidget(aspectButton_);
     secondRow->addStretch(1);
@@ -740,15 +703,8 @@ void PlayerView::syncControls()
         button->setTint(iconColor());
     }
     controlsFader_->setShown(viewModel->isControlVisible());
-    // One line: a long name ends in an ellipsis within the title's width.
-    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
-    // A tool tip that looks like markup is drawn as rich text: such a name goes in escaped.
-    const QString title = viewModel->channelTitle();
-    titleLabel_->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title);
+    topBar_->sync(iconColor());
     syncControlNames();
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, iconColor());
-    titleLabel_->setPalette(palette);
     lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
     favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
     // A channel that is not stored has no mark to keep.
@@ -769,11 +725,6 @@ void PlayerView::syncControlNames()
     const auto name = [this](const char* objectName, const QString& text) {
         findChild<QAbstractButton*>(QString::fromLatin1(objectName))->setAccessibleName(text);
     };
-    const QString close = localized(this, QStringLiteral("common.close"));
-    name("playerClose", close);
-    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(close);
-    name("shareButton", text(this, "player.share"));
-    name("settingsMenu", text(this, "player.settings"));
     name("routeButton", text(this, "player.audio_output"));
     name("audioButton", text(this, "player.audio_track.title"));
     name("videoButton", text(this, "player.video_track.title"));
@@ -791,45 +742,7 @@ void PlayerView::syncControlNames()
 
 QList<MenuItem> PlayerView::settingsMenuContent()
 {
-    QList<MenuItem> items;
-    MenuItem info;
-    info.title = text(this, "player.stream_info.menu_item");
-    info.action = [self = QPointer(this)] {
-        if (self) {
-            self->streamInfoMessage = self->viewModel->streamInfoText();
-            self->invalidate();
-        }
-    };
-    items.append(info);
-    MenuItem buffering;
-    buffering.title = text(this, "player.playback_mode.title");
-    for (BufferingMode mode : allBufferingModes) {
-        MenuItem item;
-        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
-        item.checked = viewModel->currentBufferingMode() == mode;
-        item.action = [self = QPointer(this), mode] {
-            if (self) {
-                self->viewModel->setBufferingMode(mode);
-            }
-        };
-        buffering.submenu.append(item);
-    }
-    items.append(buffering);
-    MenuItem subtitles;
-    subtitles.title = text(this, "player.subtitle_size.title");
-    for (SubtitleSizeMode mode : allSubtitleSizeModes) {
-        MenuItem item;
-        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
-        item.checked = viewModel->currentSubtitleSizeMode() == mode;
-        item.action = [self = QPointer(this), mode] {
-            if (self) {
-                self->viewModel->setSubtitleSizeMode(mode);
-            }
-        };
-        subtitles.submenu.append(item);
-    }
-    items.append(subtitles);
-    return items;
+    return topBar_->settingsMenuContent();
 }
 
 QString PlayerView::shareStream() const

@@ -98,9 +98,7 @@ private:
 
     StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
     void syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact);
-    QWidget* makeTopBar();
     QWidget* makeBottomPanel();
-    platform::ui::SymbolButton* makeControl(const QString& symbol, int pixelSize, int side, const char* name);
     QWidget* makeLogo(bool compact, QWidget* parent);
     void layoutLayers();
     void invalidate();
@@ -176,7 +174,7 @@ private:
     QLabel* errorLabel_;
     QWidget* controlsLayer_;
     platform::ui::Fader* controlsFader_;
-    QLabel* titleLabel_;
+    class PlayerTopBar* topBar_;
     platform::ui::SymbolButton* lockButton_;
     platform::ui::SymbolButton* favouriteButton_;
     platform::ui::SymbolButton* aspectButton_;
