@@ -23,7 +23,8 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
-#include "player/AirPlayRoutePickerView.h"
+#include "player/PlayerBottomPanel.h"
+#include "player/PlayerChannelLogo.h"
 #include "player/PlayerControlButton.h"
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
@@ -33,13 +34,11 @@
 #include "player/PlayerViewModel.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include <array>
@@ -60,23 +59,6 @@ constexpr int dragMinimumDistance = 15;
 QString text(const QWidget* widget, const char* key)
 {
     return localized(widget, QString::fromLatin1(key), QStringLiteral("Player"));
-}
-
-QString aspectSymbol(PlayerAspect aspect)
-{
-    switch (aspect) {
-    case PlayerAspect::fit:
-        return QStringLiteral("rectangle.arrowtriangle.2.outward");
-    case PlayerAspect::fill:
-        return QStringLiteral("rectangle.arrowtriangle.2.inward");
-    case PlayerAspect::stretch:
-        return QStringLiteral("arrow.left.and.right.square");
-    case PlayerAspect::ratio16x9:
-        return QStringLiteral("rectangle.ratio.16.to.9");
-    case PlayerAspect::ratio4x3:
-        return QStringLiteral("rectangle.ratio.4.to.3");
-    }
-    return {};
 }
 
 std::optional<double> forcedRatio(PlayerAspect aspect)
@@ -108,26 +90,6 @@ protected:
 
 private:
     double opacity_;
-};
-
-/// A bar on a plain translucent colour, or a rounded panel.
-class PanelBackground : public QWidget {
-public:
-    PanelBackground(QColor color, qreal radius, QWidget* parent) : QWidget(parent), color_(color), radius_(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.fillPath(path, color_);
-    }
-
-private:
-    QColor color_;
-    qreal radius_;
 };
 
 } // namespace
@@ -217,7 +179,12 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         });
         layout->addWidget(topBar_);
         layout->addStretch(1);
-        layout->addWidget(makeBottomPanel());
+        bottomPanel_ = new PlayerBottomPanel(viewModel);
+        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { loadAudioTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this, [this] { prepareVideoTracks(true, true); });
+        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this, [this] { loadSubtitleTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] { handlePictureInPictureButton(); });
+        layout->addWidget(bottomPanel_);
     }
     controlsFader_ = new Fader(controlsLayer_);
     controlsFader_->setShown(viewModel->isControlVisible(), false);
@@ -429,9 +396,9 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     content->setSpacing(contentSpacing);
     if (withLogo) {
         const QString prefix = QString::fromLatin1(name).remove(QStringLiteral("Overlay"));
-        overlay.logo = makeLogo(false, overlay.content);
+        overlay.logo = makeChannelLogo(false, overlay.content);
         overlay.logo->setObjectName(prefix + QStringLiteral("Logo"));
-        overlay.compactLogo = makeLogo(true, overlay.content);
+        overlay.compactLogo = makeChannelLogo(true, overlay.content);
         overlay.compactLogo->setObjectName(prefix + QStringLiteral("CompactLogo"));
         for (QWidget* logo : {overlay.logo, overlay.compactLogo}) {
             content->addWidget(logo, 0, Qt::AlignHCenter);
@@ -448,84 +415,6 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     overlay.arrangement->addWidget(overlay.cardSlot);
     overlay.layer->hide();
     return overlay;
-}
-
-QWidget* PlayerView::makeLogo(bool compact, QWidget* parent)
-{
-    auto* logo = new AsyncImage(parent);
-    logo->setObjectName(compact ? QStringLiteral("compactLogo") : QStringLiteral("channelLogo"));
-    if (compact) {
-        logo->setFixedSize(68, 38);
-        logo->setImageInsets(QMargins(4, 2, 4, 2));
-        logo->setCornerRadius(8);
-        logo->setPlaceholder(QStringLiteral("tv.fill"), 14, QColor(48, 209, 144, 178));
-    } else {
-        logo->setFixedSize(80, 80);
-        logo->setCornerRadius(12);
-        logo->setPlaceholder(QStringLiteral("tv.fill"), 48, QColor(48, 209, 144, 153));
-    }
-    return logo;
-}
-
-QWidget* PlayerView::makeBottomPanel()
-{
-    auto* outer = new QWidget;
-    auto* outerLayout = new QVBoxLayout(outer);
-    outerLayout->setContentsMargins(8, 0, 8, 6);
-    auto* panel = new PanelBackground(QColor(20, 20, 20, 200), 18, outer);
-    panel->setObjectName(QStringLiteral("bottomPanel"));
-    outerLayout->addWidget(panel);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(10);
-
-    auto* firstRow = new QHBoxLayout;
-    firstRow->setSpacing(16);
-    auto* route = new AirPlayRoutePickerView(viewModel);
-    auto* audio = makePlayerControl(QStringLiteral("music.note"), 23, 38, "audioButton");
-    connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
-    auto* video = makePlayerControl(QStringLiteral("film"), 23, 38, "videoButton");
-    connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
-    auto* subtitles = makePlayerControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
-    connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
-    auto* pip = makePlayerControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
-    connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
-    lockButton_ = makePlayerControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
-    connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
-    favouriteButton_ = makePlayerControl(QStringLiteral("heart"), 23, 38, "favouriteButton");
-    connect(favouriteButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleFavorite(); });
-    firstRow->addStretch(1);
-    for (QWidget* button : std::initializer_list<QWidget*>{route, audio, video, subtitles, pip, lockButton_, favouriteButton_}) {
-        firstRow->addWidget(button);
-    }
-    firstRow->addStretch(1);
-    layout->addLayout(firstRow);
-
-    auto* secondRow = new QHBoxLayout;
-    aspectButton_ = makePlayerControl(aspectSymbol(PlayerAspect::fit), 23, 46, "aspectButton");
-    connect(aspectButton_, &QAbstractButton::clicked, this, [this] { viewModel->cycleAspect(); });
-    previousButton_ = makePlayerControl(QStringLiteral("backward.fill"), 27, 45, "previousButton");
-    connect(previousButton_, &QAbstractButton::clicked, this, [this] { viewModel->playPreviousChannel(); });
-    playButton_ = makePlayerControl(QStringLiteral("play.fill"), 27, 45, "playPauseButton");
-    connect(playButton_, &QAbstractButton::clicked, this, [this] { viewModel->togglePlayPause(); });
-    nextButton_ = makePlayerControl(QStringLiteral("forward.fill"), 27, 45, "nextButton");
-    connect(nextButton_, &QAbstractButton::clicked, this, [this] { viewModel->playNextChannel(); });
-    centreLogo_ = makeLogo(true, panel);
-    rotateButton_ = makePlayerControl(QStringLiteral("arrow.up.left.and.arrow.down.right"), 23, 38, "rotateButton");
-    connect(rotateButton_, &QAbstractButton::clicked, this, [this] { rotatePlayer(); });
-    secondRow->addWidget(aspectButton_);
-    secondRow->addStretch(1);
-    auto* group = new QHBoxLayout;
-    group->setSpacing(20);
-    group->addWidget(previousButton_);
-    group->addWidget(centreLogo_);
-    group->addWidget(playButton_);
-    group->addWidget(nextButton_);
-    secondRow->addLayout(group);
-    secondRow->addStretch(1);
-    secondRow->addWidget(rotateButton_);
-    layout->addLayout(secondRow);
-    return outer;
 }
 
 QColor PlayerView::iconColor() const
@@ -647,7 +536,7 @@ void PlayerView::sync()
 void PlayerView::syncOverlays()
 {
     const std::optional<QString> logo = viewModel->currentLogoURL();
-    for (QWidget* widget : {loading_.logo, loading_.compactLogo, paused_.logo, paused_.compactLogo, centreLogo_}) {
+    for (QWidget* widget : {loading_.logo, loading_.compactLogo, paused_.logo, paused_.compactLogo}) {
         static_cast<AsyncImage*>(widget)->setUrl(logo ? QUrl(*logo) : QUrl());
     }
     loading_.content->findChild<QLabel*>(QStringLiteral("loadingLabel"))->setText(text(this, "player.loading"));
@@ -704,40 +593,8 @@ void PlayerView::syncControls()
     }
     controlsFader_->setShown(viewModel->isControlVisible());
     topBar_->sync(iconColor());
-    syncControlNames();
-    lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
-    favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
-    // A channel that is not stored has no mark to keep.
-    favouriteButton_->setVisible(viewModel->canToggleFavorite());
-    aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
-    playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    previousButton_->setVisible(viewModel->hasMultipleChannels());
-    nextButton_->setVisible(viewModel->hasMultipleChannels());
-    centreLogo_->setVisible(viewModel->isOrientationHorizontal());
-    rotateButton_->setSymbol(viewModel->isOrientationHorizontal() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
-                                                                  : QStringLiteral("arrow.up.left.and.arrow.down.right"));
-}
-
-void PlayerView::syncControlNames()
-{
-    // The controls show symbols only: each says what it does to assistive technology, in the
-    // interface's language.
-    const auto name = [this](const char* objectName, const QString& text) {
-        findChild<QAbstractButton*>(QString::fromLatin1(objectName))->setAccessibleName(text);
-    };
-    name("routeButton", text(this, "player.audio_output"));
-    name("audioButton", text(this, "player.audio_track.title"));
-    name("videoButton", text(this, "player.video_track.title"));
-    name("subtitlesButton", text(this, "player.subtitles.title"));
-    name("pipButton", text(this, "player.picture_in_picture"));
-    name("lockButton", text(this, "player.lock"));
-    name("unlockButton", text(this, "player.unlock"));
-    name("favouriteButton", text(this, viewModel->isChannelFavorited() ? "player.favorite.remove" : "player.favorite.add"));
-    name("aspectButton", localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
-    name("previousButton", text(this, "player.previous_channel"));
-    name("playPauseButton", text(this, viewModel->isPlaying() ? "player.pause" : "player.play"));
-    name("nextButton", text(this, "player.next_channel"));
-    name("rotateButton", text(this, "player.rotate"));
+    bottomPanel_->sync();
+    unlockButton_->setAccessibleName(text(this, "player.unlock"));
 }
 
 QList<MenuItem> PlayerView::settingsMenuContent()
@@ -851,12 +708,6 @@ void PlayerView::applyAspect()
     } catch (const platform::media::MediaError& error) {
         qWarning("The picture's aspect cannot be set: %s", error.what());
     }
-}
-
-void PlayerView::rotatePlayer()
-{
-    // The window is not turned: the flag only moves the controls into the landscape arrangement.
-    viewModel->toggleOrientation();
 }
 
 void PlayerView::handlePictureInPictureButton()

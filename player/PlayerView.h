@@ -98,14 +98,11 @@ private:
 
     StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
     void syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact);
-    QWidget* makeBottomPanel();
-    QWidget* makeLogo(bool compact, QWidget* parent);
     void layoutLayers();
     void invalidate();
     void sync();
     void syncOverlays();
     void syncControls();
-    void syncControlNames();
     void revealUnlockButton();
     void cancelUnlockHideTask();
     void handleLockChange(bool locked);
@@ -117,7 +114,6 @@ private:
     /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
     void followNativeAdCondition();
     void applyAspect();
-    void rotatePlayer();
     void handlePictureInPictureButton();
     void returnFromPictureInPicture();
     void loadAudioTracks();
@@ -175,14 +171,7 @@ private:
     QWidget* controlsLayer_;
     platform::ui::Fader* controlsFader_;
     class PlayerTopBar* topBar_;
-    platform::ui::SymbolButton* lockButton_;
-    platform::ui::SymbolButton* favouriteButton_;
-    platform::ui::SymbolButton* aspectButton_;
-    platform::ui::SymbolButton* previousButton_;
-    platform::ui::SymbolButton* playButton_;
-    platform::ui::SymbolButton* nextButton_;
-    platform::ui::SymbolButton* rotateButton_;
-    QWidget* centreLogo_;
+    class PlayerBottomPanel* bottomPanel_;
     platform::ui::SymbolButton* unlockButton_;
     platform::ui::Fader* unlockFader_;
     class GestureControlHUD* hud_;
