@@ -23,20 +23,22 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
+#include "player/PlayerBottomPanel.h"
+#include "player/PlayerChannelLogo.h"
+#include "player/PlayerControlButton.h"
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
+#include "player/GestureControlHUD.h"
+#include "player/PlayerTopBar.h"
 #include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <array>
@@ -52,30 +54,11 @@ namespace {
 constexpr auto unlockHideDelay = std::chrono::seconds(3);
 constexpr auto hudHideDelay = std::chrono::milliseconds(1500);
 constexpr auto watchReviewDelay = std::chrono::seconds(30);
-constexpr auto hudFadeDuration = std::chrono::milliseconds(200);
 constexpr int dragMinimumDistance = 15;
-constexpr int titleMaximumWidth = 220;
 
 QString text(const QWidget* widget, const char* key)
 {
     return localized(widget, QString::fromLatin1(key), QStringLiteral("Player"));
-}
-
-QString aspectSymbol(PlayerAspect aspect)
-{
-    switch (aspect) {
-    case PlayerAspect::fit:
-        return QStringLiteral("rectangle.arrowtriangle.2.outward");
-    case PlayerAspect::fill:
-        return QStringLiteral("rectangle.arrowtriangle.2.inward");
-    case PlayerAspect::stretch:
-        return QStringLiteral("arrow.left.and.right.square");
-    case PlayerAspect::ratio16x9:
-        return QStringLiteral("rectangle.ratio.16.to.9");
-    case PlayerAspect::ratio4x3:
-        return QStringLiteral("rectangle.ratio.4.to.3");
-    }
-    return {};
 }
 
 std::optional<double> forcedRatio(PlayerAspect aspect)
@@ -109,62 +92,7 @@ private:
     double opacity_;
 };
 
-/// A bar on a plain translucent colour, or a rounded panel.
-class PanelBackground : public QWidget {
-public:
-    PanelBackground(QColor color, qreal radius, QWidget* parent) : QWidget(parent), color_(color), radius_(radius) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.fillPath(path, color_);
-    }
-
-private:
-    QColor color_;
-    qreal radius_;
-};
-
 } // namespace
-
-/// The HUD of a drag: the symbol of the level and a bar under it.
-class GestureHUDView : public QWidget {
-public:
-    explicit GestureHUDView(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFixedSize(120 + 44, 30 + 8 + 4 + 32);
-    }
-    void setKind(const GestureControlKind& kind)
-    {
-        kind_ = kind;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath background;
-        background.addRoundedRect(QRectF(rect()), 14, 14);
-        painter.fillPath(background, QColor(40, 40, 40, 220));
-        paintSymbol(painter, QRectF(22, 16, 120, 30), PlayerGestures::iconName(kind_), 26, Qt::white);
-        QPainterPath track;
-        track.addRoundedRect(QRectF(22, 16 + 30 + 8, 120, 4), 2, 2);
-        painter.fillPath(track, QColor(255, 255, 255, 77));
-        QPainterPath bar;
-        bar.addRoundedRect(QRectF(22, 16 + 30 + 8, PlayerGestures::levelBarWidth(kind_.level), 4), 2, 2);
-        painter.fillPath(bar, Qt::white);
-    }
-
-private:
-    GestureControlKind kind_;
-};
 
 PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                        std::shared_ptr<PreferencesRepository> preferencesRepository, QWidget* parent)
@@ -239,14 +167,29 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         auto* layout = new QVBoxLayout(controlsLayer_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
-        layout->addWidget(makeTopBar());
+        topBar_ = new PlayerTopBar(viewModel);
+        connect(topBar_, &PlayerTopBar::closeRequested, this, [this] { closePlayer(); });
+        connect(topBar_, &PlayerTopBar::shareRequested, this, [this] {
+            isSharePresented = true;
+            invalidate();
+        });
+        connect(topBar_, &PlayerTopBar::streamInfoRequested, this, [this] {
+            streamInfoMessage = viewModel->streamInfoText();
+            invalidate();
+        });
+        layout->addWidget(topBar_);
         layout->addStretch(1);
-        layout->addWidget(makeBottomPanel());
+        bottomPanel_ = new PlayerBottomPanel(viewModel);
+        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { loadAudioTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this, [this] { prepareVideoTracks(true, true); });
+        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this, [this] { loadSubtitleTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] { handlePictureInPictureButton(); });
+        layout->addWidget(bottomPanel_);
     }
     controlsFader_ = new Fader(controlsLayer_);
     controlsFader_->setShown(viewModel->isControlVisible(), false);
 
-    unlockButton_ = makeControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
+    unlockButton_ = makePlayerControl(QStringLiteral("lock.open.fill"), 22, 42, "unlockButton");
     unlockButton_->setParent(this);
     unlockButton_->setTint(Theme::accent());
     QColor unlockFrame = Theme::accent();
@@ -268,12 +211,7 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         previous = control;
     }
 
-    hud_ = new QWidget(this);
-    hud_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    hudView_ = new GestureHUDView(hud_);
-    hud_->setObjectName(QStringLiteral("gestureHUD"));
-    hud_->hide();
-    hudFader_ = new Fader(hud_, hudFadeDuration);
+    hud_ = new GestureControlHUD(this);
 
     shareSheet_ = new Sheet(this, [this] {
         const QUrl url(shareStream());
@@ -458,9 +396,9 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     content->setSpacing(contentSpacing);
     if (withLogo) {
         const QString prefix = QString::fromLatin1(name).remove(QStringLiteral("Overlay"));
-        overlay.logo = makeLogo(false, overlay.content);
+        overlay.logo = makeChannelLogo(false, overlay.content);
         overlay.logo->setObjectName(prefix + QStringLiteral("Logo"));
-        overlay.compactLogo = makeLogo(true, overlay.content);
+        overlay.compactLogo = makeChannelLogo(true, overlay.content);
         overlay.compactLogo->setObjectName(prefix + QStringLiteral("CompactLogo"));
         for (QWidget* logo : {overlay.logo, overlay.compactLogo}) {
             content->addWidget(logo, 0, Qt::AlignHCenter);
@@ -477,132 +415,6 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     overlay.arrangement->addWidget(overlay.cardSlot);
     overlay.layer->hide();
     return overlay;
-}
-
-SymbolButton* PlayerView::makeControl(const QString& symbol, int pixelSize, int side, const char* name)
-{
-    auto* button = new SymbolButton(symbol);
-    button->setSymbolSize(pixelSize);
-    button->setFixedSize(side, side);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
-QWidget* PlayerView::makeLogo(bool compact, QWidget* parent)
-{
-    auto* logo = new AsyncImage(parent);
-    logo->setObjectName(compact ? QStringLiteral("compactLogo") : QStringLiteral("channelLogo"));
-    if (compact) {
-        logo->setFixedSize(68, 38);
-        logo->setImageInsets(QMargins(4, 2, 4, 2));
-        logo->setCornerRadius(8);
-        logo->setPlaceholder(QStringLiteral("tv.fill"), 14, QColor(48, 209, 144, 178));
-    } else {
-        logo->setFixedSize(80, 80);
-        logo->setCornerRadius(12);
-        logo->setPlaceholder(QStringLiteral("tv.fill"), 48, QColor(48, 209, 144, 153));
-    }
-    return logo;
-}
-
-QWidget* PlayerView::makeTopBar()
-{
-    auto* bar = new PanelBackground(PlayerUIConstants::dimmedBackdropColor(), 0, nullptr);
-    bar->setObjectName(QStringLiteral("topBar"));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(8, 6, 8, 6);
-    auto* close = makeControl(QStringLiteral("xmark"), 22, 36, "playerClose");
-    connect(close, &QAbstractButton::clicked, this, [this] { closePlayer(); });
-    titleLabel_ = new QLabel(bar);
-    titleLabel_->setObjectName(QStringLiteral("playerChannelTitle"));
-    titleLabel_->setTextFormat(Qt::PlainText); // a channel's name is the playlist's text, never markup
-    titleLabel_->setMaximumWidth(titleMaximumWidth);
-    titleLabel_->setFont(Theme::font(TextStyle::headline));
-    titleLabel_->setAlignment(Qt::AlignCenter);
-    auto* share = makeControl(QStringLiteral("square.and.arrow.up"), 22, 36, "shareButton");
-    connect(share, &QAbstractButton::clicked, this, [this] {
-        isSharePresented = true;
-        invalidate();
-    });
-    auto* settings = makeControl(QStringLiteral("gearshape"), 22, 36, "settingsMenu");
-    connect(settings, &QAbstractButton::clicked, this, [this, settings] {
-        // Built on every click, so the check marks show the modes in force.
-        QMenu* menu = makeActionMenu(settingsMenuContent(), settings);
-        menu->setObjectName(QStringLiteral("settingsMenuPopup"));
-        menu->popup(settings->mapToGlobal(QPoint(settings->width() - menu->sizeHint().width(), settings->height())));
-    });
-    layout->addWidget(close);
-    layout->addStretch(1);
-    layout->addWidget(titleLabel_);
-    layout->addStretch(1);
-    auto* trailing = new QHBoxLayout;
-    trailing->setSpacing(6);
-    trailing->addWidget(share);
-    trailing->addWidget(settings);
-    layout->addLayout(trailing);
-    return bar;
-}
-
-QWidget* PlayerView::makeBottomPanel()
-{
-    auto* outer = new QWidget;
-    auto* outerLayout = new QVBoxLayout(outer);
-    outerLayout->setContentsMargins(8, 0, 8, 6);
-    auto* panel = new PanelBackground(QColor(20, 20, 20, 200), 18, outer);
-    panel->setObjectName(QStringLiteral("bottomPanel"));
-    outerLayout->addWidget(panel);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(16, 10, 16, 10);
-    layout->setSpacing(10);
-
-    auto* firstRow = new QHBoxLayout;
-    firstRow->setSpacing(16);
-    auto* route = makeControl(QStringLiteral("airplayvideo"), 23, 38, "routeButton");
-    connect(route, &QAbstractButton::clicked, this, [this] { showRoutePicker(); });
-    auto* audio = makeControl(QStringLiteral("music.note"), 23, 38, "audioButton");
-    connect(audio, &QAbstractButton::clicked, this, [this] { loadAudioTracks(); });
-    auto* video = makeControl(QStringLiteral("film"), 23, 38, "videoButton");
-    connect(video, &QAbstractButton::clicked, this, [this] { prepareVideoTracks(true, true); });
-    auto* subtitles = makeControl(QStringLiteral("text.bubble"), 23, 38, "subtitlesButton");
-    connect(subtitles, &QAbstractButton::clicked, this, [this] { loadSubtitleTracks(); });
-    auto* pip = makeControl(QStringLiteral("rectangle.on.rectangle.angled"), 23, 38, "pipButton");
-    connect(pip, &QAbstractButton::clicked, this, [this] { handlePictureInPictureButton(); });
-    lockButton_ = makeControl(QStringLiteral("lock.open.fill"), 23, 38, "lockButton");
-    connect(lockButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleLock(); });
-    favouriteButton_ = makeControl(QStringLiteral("heart"), 23, 38, "favouriteButton");
-    connect(favouriteButton_, &QAbstractButton::clicked, this, [this] { viewModel->toggleFavorite(); });
-    firstRow->addStretch(1);
-    for (QWidget* button : std::initializer_list<QWidget*>{route, audio, video, subtitles, pip, lockButton_, favouriteButton_}) {
-        firstRow->addWidget(button);
-    }
-    firstRow->addStretch(1);
-    layout->addLayout(firstRow);
-
-    auto* secondRow = new QHBoxLayout;
-    aspectButton_ = makeControl(aspectSymbol(PlayerAspect::fit), 23, 46, "aspectButton");
-    connect(aspectButton_, &QAbstractButton::clicked, this, [this] { viewModel->cycleAspect(); });
-    previousButton_ = makeControl(QStringLiteral("backward.fill"), 27, 45, "previousButton");
-    connect(previousButton_, &QAbstractButton::clicked, this, [this] { viewModel->playPreviousChannel(); });
-    playButton_ = makeControl(QStringLiteral("play.fill"), 27, 45, "playPauseButton");
-    connect(playButton_, &QAbstractButton::clicked, this, [this] { viewModel->togglePlayPause(); });
-    nextButton_ = makeControl(QStringLiteral("forward.fill"), 27, 45, "nextButton");
-    connect(nextButton_, &QAbstractButton::clicked, this, [this] { viewModel->playNextChannel(); });
-    centreLogo_ = makeLogo(true, panel);
-    rotateButton_ = makeControl(QStringLiteral("arrow.up.left.and.arrow.down.right"), 23, 38, "rotateButton");
-    connect(rotateButton_, &QAbstractButton::clicked, this, [this] { rotatePlayer(); });
-    secondRow->addWidget(aspectButton_);
-    secondRow->addStretch(1);
-    auto* group = new QHBoxLayout;
-    group->setSpacing(20);
-    group->addWidget(previousButton_);
-    group->addWidget(centreLogo_);
-    group->addWidget(playButton_);
-    group->addWidget(nextButton_);
-    secondRow->addLayout(group);
-    secondRow->addStretch(1);
-    secondRow->addWidget(rotateButton_);
-    layout->addLayout(secondRow);
-    return outer;
 }
 
 QColor PlayerView::iconColor() const
@@ -663,8 +475,7 @@ void PlayerView::layoutLayers()
         layer->setGeometry(bounds);
     }
     unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
-    hud_->setGeometry(QRect(QPoint(0, 0), hudView_->size()).translated((bounds.width() - hudView_->width()) / 2,
-                                                                       (bounds.height() - hudView_->height()) / 2));
+    hud_->centreIn(bounds);
     // Back to front, as the layers stack.
     if (surfaceContainer_) {
         surfaceContainer_->lower();
@@ -690,10 +501,7 @@ void PlayerView::sync()
     syncOverlays();
     syncControls();
     unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
-    if (gestureHUD_) {
-        hudView_->setKind(*gestureHUD_);
-    }
-    hudFader_->setShown(gestureHUD_.has_value());
+    hud_->setKind(gestureHUD_);
     shareSheet_->setPresented(isSharePresented);
     if (streamInfoMessage && !streamInfoAlert_->isPresented()) {
         streamInfoAlert_->setTitle(text(this, "player.stream_info.title"));
@@ -728,7 +536,7 @@ void PlayerView::sync()
 void PlayerView::syncOverlays()
 {
     const std::optional<QString> logo = viewModel->currentLogoURL();
-    for (QWidget* widget : {loading_.logo, loading_.compactLogo, paused_.logo, paused_.compactLogo, centreLogo_}) {
+    for (QWidget* widget : {loading_.logo, loading_.compactLogo, paused_.logo, paused_.compactLogo}) {
         static_cast<AsyncImage*>(widget)->setUrl(logo ? QUrl(*logo) : QUrl());
     }
     loading_.content->findChild<QLabel*>(QStringLiteral("loadingLabel"))->setText(text(this, "player.loading"));
@@ -784,96 +592,14 @@ void PlayerView::syncControls()
         button->setTint(iconColor());
     }
     controlsFader_->setShown(viewModel->isControlVisible());
-    // One line: a long name ends in an ellipsis within the title's width.
-    titleLabel_->setText(titleLabel_->fontMetrics().elidedText(viewModel->channelTitle(), Qt::ElideRight, titleMaximumWidth));
-    // A tool tip that looks like markup is drawn as rich text: such a name goes in escaped.
-    const QString title = viewModel->channelTitle();
-    titleLabel_->setToolTip(Qt::mightBeRichText(title) ? Qt::convertFromPlainText(title, Qt::WhiteSpaceNormal) : title);
-    syncControlNames();
-    QPalette palette = titleLabel_->palette();
-    palette.setColor(QPalette::WindowText, iconColor());
-    titleLabel_->setPalette(palette);
-    lockButton_->setSymbol(viewModel->isLock() ? QStringLiteral("lock.fill") : QStringLiteral("lock.open.fill"));
-    favouriteButton_->setSymbol(viewModel->isChannelFavorited() ? QStringLiteral("heart.fill") : QStringLiteral("heart"));
-    // A channel that is not stored has no mark to keep.
-    favouriteButton_->setVisible(viewModel->canToggleFavorite());
-    aspectButton_->setSymbol(aspectSymbol(viewModel->currentAspect()));
-    playButton_->setSymbol(viewModel->isPlaying() ? QStringLiteral("pause.fill") : QStringLiteral("play.fill"));
-    previousButton_->setVisible(viewModel->hasMultipleChannels());
-    nextButton_->setVisible(viewModel->hasMultipleChannels());
-    centreLogo_->setVisible(viewModel->isOrientationHorizontal());
-    rotateButton_->setSymbol(viewModel->isOrientationHorizontal() ? QStringLiteral("arrow.down.right.and.arrow.up.left")
-                                                                  : QStringLiteral("arrow.up.left.and.arrow.down.right"));
-}
-
-void PlayerView::syncControlNames()
-{
-    // The controls show symbols only: each says what it does to assistive technology, in the
-    // interface's language.
-    const auto name = [this](const char* objectName, const QString& text) {
-        findChild<QAbstractButton*>(QString::fromLatin1(objectName))->setAccessibleName(text);
-    };
-    const QString close = localized(this, QStringLiteral("common.close"));
-    name("playerClose", close);
-    findChild<QAbstractButton*>(QStringLiteral("playerClose"))->setText(close);
-    name("shareButton", text(this, "player.share"));
-    name("settingsMenu", text(this, "player.settings"));
-    name("routeButton", text(this, "player.audio_output"));
-    name("audioButton", text(this, "player.audio_track.title"));
-    name("videoButton", text(this, "player.video_track.title"));
-    name("subtitlesButton", text(this, "player.subtitles.title"));
-    name("pipButton", text(this, "player.picture_in_picture"));
-    name("lockButton", text(this, "player.lock"));
-    name("unlockButton", text(this, "player.unlock"));
-    name("favouriteButton", text(this, viewModel->isChannelFavorited() ? "player.favorite.remove" : "player.favorite.add"));
-    name("aspectButton", localizedTitle(viewModel->currentAspect(), Environment::of(this)->locale()));
-    name("previousButton", text(this, "player.previous_channel"));
-    name("playPauseButton", text(this, viewModel->isPlaying() ? "player.pause" : "player.play"));
-    name("nextButton", text(this, "player.next_channel"));
-    name("rotateButton", text(this, "player.rotate"));
+    topBar_->sync(iconColor());
+    bottomPanel_->sync();
+    unlockButton_->setAccessibleName(text(this, "player.unlock"));
 }
 
 QList<MenuItem> PlayerView::settingsMenuContent()
 {
-    QList<MenuItem> items;
-    MenuItem info;
-    info.title = text(this, "player.stream_info.menu_item");
-    info.action = [self = QPointer(this)] {
-        if (self) {
-            self->streamInfoMessage = self->viewModel->streamInfoText();
-            self->invalidate();
-        }
-    };
-    items.append(info);
-    MenuItem buffering;
-    buffering.title = text(this, "player.playback_mode.title");
-    for (BufferingMode mode : allBufferingModes) {
-        MenuItem item;
-        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
-        item.checked = viewModel->currentBufferingMode() == mode;
-        item.action = [self = QPointer(this), mode] {
-            if (self) {
-                self->viewModel->setBufferingMode(mode);
-            }
-        };
-        buffering.submenu.append(item);
-    }
-    items.append(buffering);
-    MenuItem subtitles;
-    subtitles.title = text(this, "player.subtitle_size.title");
-    for (SubtitleSizeMode mode : allSubtitleSizeModes) {
-        MenuItem item;
-        item.title = localized(this, labelKey(mode), QStringLiteral("Player"));
-        item.checked = viewModel->currentSubtitleSizeMode() == mode;
-        item.action = [self = QPointer(this), mode] {
-            if (self) {
-                self->viewModel->setSubtitleSizeMode(mode);
-            }
-        };
-        subtitles.submenu.append(item);
-    }
-    items.append(subtitles);
-    return items;
+    return topBar_->settingsMenuContent();
 }
 
 QString PlayerView::shareStream() const
@@ -984,12 +710,6 @@ void PlayerView::applyAspect()
     }
 }
 
-void PlayerView::rotatePlayer()
-{
-    // The window is not turned: the flag only moves the controls into the landscape arrangement.
-    viewModel->toggleOrientation();
-}
-
 void PlayerView::handlePictureInPictureButton()
 {
     if (!surface_) {
@@ -1021,44 +741,6 @@ void PlayerView::returnFromPictureInPicture()
     layoutLayers();
     pipWindow_->deleteLater();
     pipWindow_ = nullptr;
-}
-
-void PlayerView::showRoutePicker()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player) {
-        return;
-    }
-    const QString current = player->textProperty("audio-device").value_or(QString());
-    QList<MenuItem> items;
-    for (const QVariant& entry : player->nodeProperty("audio-device-list").toList()) {
-        const QVariantMap device = entry.toMap();
-        const QString name = device.value(QStringLiteral("name")).toString();
-        MenuItem item;
-        item.title = device.value(QStringLiteral("description")).toString();
-        if (item.title.isEmpty()) {
-            item.title = name;
-        }
-        item.checked = name == current;
-        item.action = [self = QPointer(this), name] {
-            if (self && self->viewModel->avPlayer()) {
-                try {
-                    self->viewModel->avPlayer()->setOption("audio-device", name);
-                } catch (const platform::media::MediaError& error) {
-                    qWarning("The audio output cannot be switched: %s", error.what());
-                }
-            }
-        };
-        items.append(item);
-    }
-    viewModel->trackEvent(QStringLiteral("try_use_airplay"));
-    if (items.isEmpty()) {
-        return;
-    }
-    QMenu* menu = makeActionMenu(items, this);
-    menu->setObjectName(QStringLiteral("routeMenu"));
-    auto* button = findChild<QWidget*>(QStringLiteral("routeButton"));
-    menu->popup(button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos());
 }
 
 void PlayerView::loadAudioTracks()

@@ -98,16 +98,11 @@ private:
 
     StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
     void syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact);
-    QWidget* makeTopBar();
-    QWidget* makeBottomPanel();
-    platform::ui::SymbolButton* makeControl(const QString& symbol, int pixelSize, int side, const char* name);
-    QWidget* makeLogo(bool compact, QWidget* parent);
     void layoutLayers();
     void invalidate();
     void sync();
     void syncOverlays();
     void syncControls();
-    void syncControlNames();
     void revealUnlockButton();
     void cancelUnlockHideTask();
     void handleLockChange(bool locked);
@@ -119,10 +114,8 @@ private:
     /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
     void followNativeAdCondition();
     void applyAspect();
-    void rotatePlayer();
     void handlePictureInPictureButton();
     void returnFromPictureInPicture();
-    void showRoutePicker();
     void loadAudioTracks();
     void showAudioTracks();
     void loadSubtitleTracks();
@@ -177,20 +170,11 @@ private:
     QLabel* errorLabel_;
     QWidget* controlsLayer_;
     platform::ui::Fader* controlsFader_;
-    QLabel* titleLabel_;
-    platform::ui::SymbolButton* lockButton_;
-    platform::ui::SymbolButton* favouriteButton_;
-    platform::ui::SymbolButton* aspectButton_;
-    platform::ui::SymbolButton* previousButton_;
-    platform::ui::SymbolButton* playButton_;
-    platform::ui::SymbolButton* nextButton_;
-    platform::ui::SymbolButton* rotateButton_;
-    QWidget* centreLogo_;
+    class PlayerTopBar* topBar_;
+    class PlayerBottomPanel* bottomPanel_;
     platform::ui::SymbolButton* unlockButton_;
     platform::ui::Fader* unlockFader_;
-    QWidget* hud_;
-    platform::ui::Fader* hudFader_;
-    class GestureHUDView* hudView_;
+    class GestureControlHUD* hud_;
     platform::ui::Sheet* shareSheet_;
     platform::ui::Sheet* audioSheet_;
     platform::ui::Sheet* subtitleSheet_;
