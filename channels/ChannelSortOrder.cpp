@@ -1,6 +1,7 @@
 #include "channels/ChannelSortOrder.h"
 
 #include "platform/async/Slices.h"
+#include "platform/async/SortInSlices.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -35,16 +36,11 @@ std::optional<ChannelSortOrder> fromRawValue(const QString& value)
 
 QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
 {
-    // One collation key per name and each slice sorted on its own, then the sorted slices merged
-    // pairwise: all in parallel slices on the pool for a long list.
+    // One collation key per name, made in parallel slices on the pool for a long list, then one
+    // stable sort of the positions by key, in slices too.
     const qsizetype count = names.size();
     std::vector<std::vector<QCollatorSortKey>> keys(static_cast<size_t>(platform::sliceCount(count, minimumSlice)));
     std::vector<const QCollatorSortKey*> keyOf(static_cast<size_t>(count));
-    std::vector<int> order(static_cast<size_t>(count));
-    std::vector<qsizetype> runStarts;
-    auto before = [&keyOf](int a, int b) {
-        return keyOf[static_cast<size_t>(a)]->compare(*keyOf[static_cast<size_t>(b)]) < 0;
-    };
     platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -58,35 +54,13 @@ QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
         for (qsizetype i = begin; i < end; ++i) {
             keyOf[static_cast<size_t>(i)] = &sliceKeys[static_cast<size_t>(i - begin)];
         }
-        std::iota(order.begin() + begin, order.begin() + end, static_cast<int>(begin));
-        std::stable_sort(order.begin() + begin, order.begin() + end, before);
     });
-    for (qsizetype slice = 0; slice < static_cast<qsizetype>(keys.size()); ++slice) {
-        runStarts.push_back(count * slice / static_cast<qsizetype>(keys.size()));
-    }
-    runStarts.push_back(count);
-    // Each merge keeps the earlier run first among equal keys: equal names stay in load order.
-    std::vector<int> merged(order.size());
-    while (runStarts.size() > 2) {
-        const qsizetype pairs = static_cast<qsizetype>(runStarts.size()) / 2;
-        std::vector<qsizetype> next;
-        for (size_t run = 0; run + 1 < runStarts.size(); run += 2) {
-            next.push_back(runStarts[run]);
-        }
-        next.push_back(count);
-        platform::forEachSlice(pairs, 1, [&](qsizetype, qsizetype firstPair, qsizetype endPair) {
-            for (qsizetype pair = firstPair; pair < endPair; ++pair) {
-                const auto run = static_cast<size_t>(pair) * 2;
-                const qsizetype begin = runStarts[run];
-                const qsizetype middle = runStarts[run + 1];
-                const qsizetype end = run + 2 < runStarts.size() ? runStarts[run + 2] : middle;
-                std::merge(order.begin() + begin, order.begin() + middle, order.begin() + middle,
-                           order.begin() + end, merged.begin() + begin, before);
-            }
-        });
-        order.swap(merged);
-        runStarts = std::move(next);
-    }
+    auto before = [&keyOf](int a, int b) {
+        return keyOf[static_cast<size_t>(a)]->compare(*keyOf[static_cast<size_t>(b)]) < 0;
+    };
+    std::vector<int> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    platform::stableSortInSlices(order, minimumSlice, before);
     QList<int> ranks(count, 0);
     int rank = 0;
     for (qsizetype i = 0; i < count; ++i) {
