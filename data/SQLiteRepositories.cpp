@@ -2,14 +2,19 @@
 
 #include "core/DomainError.h"
 #include "core/XtreamStoredCredentials.h"
+#include "data/ChannelRows.h"
 #include "platform/async/Background.h"
-#include "platform/foundation/InternedTexts.h"
+#include "platform/async/Slices.h"
+#include "platform/async/SortInSlices.h"
 #include "platform/security/Keychain.h"
 
 #include <QDateTime>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,52 +60,24 @@ void bindChannel(SQLiteBindings& values, const Channel& channel)
     values.add(channel.parentPlaylistId);
 }
 
-/// The numbers of a channel query's columns, found once per query.
-struct ChannelColumns {
-    explicit ChannelColumns(const SQLiteCursor& cursor)
-        : id(cursor.column(u"Id")),
-          name(cursor.column(u"Name")),
-          group(cursor.column(u"GroupName")),
-          imageUrl(cursor.column(u"ImageUrl")),
-          streamUrl(cursor.column(u"StreamUrl")),
-          isFavourite(cursor.column(u"IsFavourite")),
-          recentPlayDateTime(cursor.column(u"RecentPlayDateTime")),
-          parentPlaylistId(cursor.column(u"ParentPlaylistId"))
-    {
-    }
-    int id, name, group, imageUrl, streamUrl, isFavourite, recentPlayDateTime, parentPlaylistId;
-};
+// Below this, a slice of the name sort costs more to hand to the pool than to run.
+constexpr qsizetype minimumSortSlice = 16384;
 
-/// Reads the rows of one channel query. Its few groups, which thousands of rows repeat, share
-/// one text each.
-class ChannelReader {
-public:
-    Channel read(const SQLiteCursor& row)
+/// A name's place in BINARY's order as far as its first 16 bytes tell it, padded with zero bytes:
+/// names whose prefixes differ compare as their prefixes do, without reading the names again.
+struct NameKey {
+    NameKey() = default;
+    NameKey(std::string_view name, qsizetype row) : row(row)
     {
-        if (!columns) {
-            columns.emplace(row);
+        std::array<unsigned char, 16> bytes{};
+        std::memcpy(bytes.data(), name.data(), std::min(name.size(), bytes.size()));
+        for (size_t i = 0; i < 8; ++i) {
+            prefix.first = prefix.first << 8 | bytes[i];
+            prefix.second = prefix.second << 8 | bytes[i + 8];
         }
-        Channel channel;
-        channel.id = row.integer(columns->id).value_or(0);
-        channel.name = row.text(columns->name).value_or(QString());
-        if (const std::optional<std::string_view> group = row.utf8(columns->group)) {
-            channel.group = groups.text(*group);
-        }
-        channel.imageUrl = row.text(columns->imageUrl).value_or(QString());
-        channel.streamUrl = row.text(columns->streamUrl).value_or(QString());
-        channel.isFavourite = row.integer(columns->isFavourite) == 1;
-        if (const std::optional<double> seconds = row.real(columns->recentPlayDateTime)) {
-            channel.recentPlayDateTime = QDateTime::fromMSecsSinceEpoch(std::llround(*seconds * 1000.0), Qt::UTC);
-        }
-        channel.parentPlaylistId = row.integer(columns->parentPlaylistId).value_or(0);
-        return channel;
     }
-    /// The bytes of the row's name, or nothing when it is no text.
-    std::optional<std::string_view> name(const SQLiteCursor& row) const { return row.utf8(columns->name); }
-
-private:
-    std::optional<ChannelColumns> columns; // found at the first row
-    platform::InternedTexts groups;
+    std::pair<std::uint64_t, std::uint64_t> prefix{0, 0};
+    qsizetype row = 0;
 };
 
 /// The channels that `condition` selects (empty: all), in the order "ORDER BY Name" gives them.
@@ -114,40 +91,34 @@ QList<Channel> channelsByName(SQLiteStore& store, const QString& condition, cons
     if (!store.sortsTextAsUtf8Bytes(QStringLiteral("Channels"), QStringLiteral("Name"))) {
         return SQLiteRepositories::queryChannels(store, sortedBySQLite, parameters);
     }
-    std::vector<Channel> rows;
-    std::vector<std::pair<std::size_t, std::size_t>> nameSpans; // offset and size in `names`
-    std::string names;                                          // every name's bytes, one after another
+    ChannelRowBytes rows;
     bool allText = true;
-    ChannelReader reader;
     store.queryEach(channelQuery(condition + u';'), parameters, [&](const SQLiteCursor& row) {
-        if (!allText) {
-            return;
-        }
-        rows.push_back(reader.read(row));
-        const std::optional<std::string_view> name = reader.name(row);
-        allText = name.has_value();
         if (allText) {
-            nameSpans.emplace_back(names.size(), name->size());
-            names.append(*name);
+            rows.append(row);
+            allText = rows.name(rows.size() - 1).has_value();
         }
     });
     if (!allText) {
         return SQLiteRepositories::queryChannels(store, sortedBySQLite, parameters);
     }
-    // Sorted as small pairs: the channels themselves are too large to be moved about.
-    std::vector<std::pair<std::string_view, std::size_t>> keys;
-    keys.reserve(rows.size());
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        keys.emplace_back(std::string_view(names).substr(nameSpans[index].first, nameSpans[index].second), index);
-    }
-    // string_view compares as memcmp does, then by length: BINARY's order.
-    std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    QList<Channel> channels;
-    channels.reserve(qsizetype(rows.size()));
-    for (const auto& key : keys) {
-        channels.append(std::move(rows[key.second]));
-    }
-    return channels;
+    // Sorted as small keys, in slices: the channels are made afterwards, in their order.
+    std::vector<NameKey> keys(static_cast<size_t>(rows.size()));
+    platform::forEachSlice(rows.size(), minimumSortSlice, [&](qsizetype, qsizetype begin, qsizetype end) {
+        for (qsizetype row = begin; row < end; ++row) {
+            keys[static_cast<size_t>(row)] = NameKey(*rows.name(row), row);
+        }
+    });
+    platform::stableSortInSlices(keys, minimumSortSlice, [&rows](const NameKey& a, const NameKey& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
+        }
+        // string_view compares as memcmp does, then by length: BINARY's order.
+        return *rows.name(a.row) < *rows.name(b.row);
+    });
+    std::vector<qsizetype> order(keys.size());
+    std::transform(keys.begin(), keys.end(), order.begin(), [](const NameKey& key) { return key.row; });
+    return rows.channels(order);
 }
 
 Playlist playlistOf(const SQLiteRow& row)

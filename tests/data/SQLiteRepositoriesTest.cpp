@@ -468,6 +468,41 @@ TEST_F(Repositories, ChannelListsComeInTheOrderOfTheirStatement)
               idsSortedBySQLite(*store, QStringLiteral("WHERE IsFavourite = 1 AND GroupName = 'Films'")));
 }
 
+// Enough rows that the read sorts and makes its channels in slices on the pool: every field of every
+// row, in SQLite's own "ORDER BY Name" order, as a plain read of that statement gives them.
+TEST_F(Repositories, ALongChannelListIsWhatSQLitesOwnSortedReadGives)
+{
+    const qint64 a = addPlaylist(QStringLiteral("A"));
+    const qint64 b = addPlaylist(QStringLiteral("B"));
+    // Long names that differ only after their first 16 bytes, too.
+    const char* const names[] = {"b", "a", "B", "ab", "", "ÿ", "\xEF\xBD\x9E", "\xF0\x9F\x93\xBA", "Кино", "a\tb",
+                                 "Das Erste HD Deutschland", "Кино Кино Кино"};
+    QList<Channel> channels;
+    for (int n = 0; n < 50'000; ++n) {
+        // Each name many times over, so equal names meet across slices.
+        const QString name = QString::fromUtf8(names[n % std::size(names)]) + (n % 3 ? QString::number(n % 500) : QString());
+        std::optional<QDateTime> played;
+        if (n % 5 == 0) {
+            played = QDateTime::fromMSecsSinceEpoch(1'700'000'000'000 + qint64(n) * 1000, Qt::UTC);
+        }
+        const QString group = n % 4 ? QStringLiteral("News") : QString();
+        const QString logo = n % 7 ? QStringLiteral("http://logo/%1").arg(n) : QString();
+        channels.append(Channel{0, name, group, logo, QStringLiteral("http://c/%1").arg(n), n % 2 == 0, played, n % 2 ? a : b});
+    }
+    waitForTask(repositories.insertChannels(channels));
+    store->execute(QStringLiteral("UPDATE Channels SET GroupName = 'Кино' WHERE Id % 11 = 0;"));
+
+    const QString columns = QStringLiteral(
+        "SELECT Id, Name, GroupName, ImageUrl, StreamUrl, IsFavourite, RecentPlayDateTime, ParentPlaylistId FROM Channels ");
+    EXPECT_EQ(waitForTask(repositories.fetchAllChannels()),
+              SQLiteRepositories::queryChannels(*store, columns + QStringLiteral("ORDER BY Name;")));
+    EXPECT_EQ(waitForTask(repositories.fetchPlaylistChannels(a)),
+              SQLiteRepositories::queryChannels(*store, columns + QStringLiteral("WHERE ParentPlaylistId = ? ORDER BY Name;"), {a}));
+    EXPECT_EQ(waitForTask(repositories.fetchFavourites(QStringLiteral("News"))),
+              SQLiteRepositories::queryChannels(
+                  *store, columns + QStringLiteral("WHERE IsFavourite = 1 AND GroupName = 'News' ORDER BY Name;")));
+}
+
 TEST(RepositoriesOfOtherPrograms, ChannelsOfANameThatIsNoTextOrSortsOtherwiseComeInSQLitesOrder)
 {
     struct Case {
