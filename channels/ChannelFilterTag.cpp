@@ -45,38 +45,57 @@ int rowOf(const QString& id)
     return -1;
 }
 
-bool search(int row, const QString& name)
+// A match takes a lock of its expression's shared state: threads that match with one expression at
+// once queue on it. Each thread matches with copies of its own, made once from the compiled ones.
+const std::array<QRegularExpression, 7>& threadExpressions()
 {
-    const CompiledTags& tags = compiledTags();
-    if (row < 0 || row >= 7 || !tags.valid[static_cast<size_t>(row)]) {
-        return false;
-    }
-    return tags.expressions[static_cast<size_t>(row)].match(name).hasMatch();
+    thread_local const std::array<QRegularExpression, 7> own = [] {
+        const CompiledTags& tags = compiledTags();
+        std::array<QRegularExpression, 7> copies;
+        for (size_t row = 0; row < copies.size(); ++row) {
+            if (tags.valid[row]) {
+                copies[row] = QRegularExpression(tags.expressions[row].pattern(), tags.expressions[row].patternOptions());
+                copies[row].optimize();
+            }
+        }
+        return copies;
+    }();
+    return own;
 }
 
-// Text that every match of a row's expression holds: digits, which have no other case, and ASCII
-// letters, compared by case folding as the expression's "(?i)" compares them (the Kelvin sign folds
-// to "k"). A name without it is answered without running the expression.
-bool mayMatch(int row, const QString& name)
+bool search(int row, const QString& name)
 {
-    switch (row) {
-    case 0:
-        return name.contains(u"4k", Qt::CaseInsensitive) || name.contains(u"2160");
-    case 1:
-        return name.contains(u"1080") || name.contains(u"hd", Qt::CaseInsensitive);
-    case 2:
-        return name.contains(u"720");
-    case 3:
-        return name.contains(u"576");
-    case 4:
-        return name.contains(u"480");
-    case 5:
-        return name.contains(u"24/7");
-    case 6:
-        return name.contains(u"geo", Qt::CaseInsensitive);
-    default:
-        return true;
+    if (row < 0 || row >= 7 || !compiledTags().valid[static_cast<size_t>(row)]) {
+        return false;
     }
+    return threadExpressions()[static_cast<size_t>(row)].match(name).hasMatch();
+}
+
+// The rows whose expression may match: each needs text that stands in the name case-folded as it
+// stands in every match, digits (which have no other case) or ASCII letters (which "(?i)" matches in
+// either case, and "k" in the Kelvin sign too; all fold to the lower ASCII letter in every locale).
+// One pass over the folded name; a name without such text is answered without the expression.
+ChannelTagMask candidateRows(QStringView folded)
+{
+    struct Anchor {
+        QStringView text;
+        int row;
+    };
+    static constexpr Anchor anchors[] = {{u"4k", 0},  {u"2160", 0}, {u"1080", 1}, {u"hd", 1},  {u"720", 2},
+                                         {u"576", 3}, {u"480", 4},  {u"24/7", 5}, {u"geo", 6}};
+    ChannelTagMask rows = 0;
+    for (qsizetype at = 0; at < folded.size(); ++at) {
+        const QChar c = folded[at];
+        if (c < u'1' || c > u'h') {
+            continue; // begins no anchor
+        }
+        for (const Anchor& anchor : anchors) {
+            if (anchor.text.front() == c && folded.sliced(at).startsWith(anchor.text)) {
+                rows |= static_cast<ChannelTagMask>(1u << anchor.row);
+            }
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -106,9 +125,15 @@ bool matches(const QString& id, const QString& name)
 
 ChannelTagMask maskOf(const QString& name)
 {
+    return maskOf(name, name.toCaseFolded());
+}
+
+ChannelTagMask maskOf(const QString& name, QStringView foldedName)
+{
+    const ChannelTagMask candidates = candidateRows(foldedName);
     ChannelTagMask mask = 0;
     for (int row = 0; row < 7; ++row) {
-        if (mayMatch(row, name) && search(row, name)) {
+        if ((candidates & (1u << row)) && search(row, name)) {
             mask |= static_cast<ChannelTagMask>(1u << row);
         }
     }

@@ -3,11 +3,12 @@
 // not on around the clock, geo-blocked channels), each a regular expression searched in the name.
 //
 // Threading: any thread. The expressions are compiled once per process on first use, behind a
-// once-only guard; afterwards they are only read (QRegularExpression matching is thread-safe).
+// once-only guard; afterwards they are only read. Each thread matches with its own copies of them.
 
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 
 #include <cstdint>
 
@@ -30,6 +31,8 @@ bool matches(const QString& id, const QString& name);
 /// The bits of every tag that matches `name`. A name without text that every match of a tag holds
 /// is answered without running that tag's expression.
 ChannelTagMask maskOf(const QString& name);
+/// The same, given the name already case-folded (in any locale: ChannelListIndex::fold).
+ChannelTagMask maskOf(const QString& name, QStringView foldedName);
 /// The bits of the tags whose ids are in `ids`; ids of no compiled tag add nothing.
 ChannelTagMask maskOfIds(const QSet<QString>& ids);
 /// The bit of a tag id; 0 for an id of no compiled tag.

@@ -80,6 +80,8 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
     std::vector<ChannelTagMask> masks(static_cast<size_t>(count));
     std::vector<const QChar*> foldedAt(static_cast<size_t>(count));
     std::vector<qsizetype> foldedLength(static_cast<size_t>(count));
+    QList<QString> names(count); // for the collation ranks
+    QString* nameAt = names.data();
     const bool plainAscii = lowersAsciiPlainly(locale);
     platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
         Part& part = parts[static_cast<size_t>(slice)];
@@ -92,9 +94,11 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
         part.ends.reserve(static_cast<size_t>(end - begin));
         for (qsizetype i = begin; i < end; ++i) {
             const QString& name = channels.at(i).name;
+            nameAt[i] = name;
+            const qsizetype start = part.folded.size();
             appendFolded(part.folded, name, sliceLocale, plainAscii);
             part.ends.push_back(part.folded.size());
-            const ChannelTagMask mask = ChannelFilterTags::maskOf(name);
+            const ChannelTagMask mask = ChannelFilterTags::maskOf(name, QStringView(part.folded).sliced(start));
             masks[static_cast<size_t>(i)] = mask;
             part.present |= mask;
         }
@@ -111,11 +115,6 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
         index.presentTags |= part.present;
     }
 
-    QList<QString> names;
-    names.reserve(count);
-    for (const Channel& channel : std::as_const(channels)) {
-        names.append(channel.name);
-    }
     const QList<int> ranks = ChannelSortOrders::collationRanks(names, locale);
     names.clear();
     index.ascending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameAZ);
