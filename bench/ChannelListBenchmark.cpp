@@ -162,8 +162,10 @@ void BM_LoadToFirstRows(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(platform::waitForTask(library().repositories->fetchAllChannels(), patience).size());
+        QList<Channel> read = platform::waitForTask(library().repositories->fetchAllChannels(), patience);
         reads.push_back(millisecondsSince(timer));
+        benchmark::DoNotOptimize(read.size());
+        read = {}; // freed outside both timings
         timer.start();
         auto viewModel = library().loadedViewModel();
         loads.push_back(millisecondsSince(timer));
@@ -184,7 +186,7 @@ void BM_IndexAfterRead(benchmark::State& state)
         benchmark::DoNotOptimize(index.ascending.size());
     }
 }
-BENCHMARK(BM_IndexAfterRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexAfterRead)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(3);
 
 // The typed queries one after another, each to its shown list; against the floor of the same
 // queries: one plain single-thread scan of the folded names collecting the matching positions.
