@@ -219,9 +219,12 @@ QList<int> ChannelListIndex::positionsOf(const QList<int>& matched, ChannelSortO
 {
     QList<int> positions(matched.size());
     if (order == ChannelSortOrder::nameAZ) {
-        for (qsizetype i = 0; i < matched.size(); ++i) {
-            positions[i] = ascending.at(matched.at(i));
-        }
+        int* to = positions.data();
+        platform::forEachSlice(matched.size(), minimumScanSlice, [&](qsizetype, qsizetype begin, qsizetype end) {
+            for (qsizetype i = begin; i < end; ++i) {
+                to[i] = ascending.at(matched.at(i));
+            }
+        });
         return positions;
     }
     // From the last run of equal names to the first, each run in load order.
