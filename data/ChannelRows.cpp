@@ -19,7 +19,7 @@ constexpr std::size_t pageBytes = 4096;
 void touchInSlices(void* memory, std::size_t bytes)
 {
     auto* storage = static_cast<unsigned char*>(memory);
-    platform::forEachSlice(static_cast<qsizetype>(bytes / pageBytes), 256, [storage](qsizetype, qsizetype begin, qsizetype end) {
+    platform::forEachSlice(static_cast<qsizetype>(bytes / pageBytes), 64, [storage](qsizetype, qsizetype begin, qsizetype end) {
         for (qsizetype page = begin; page < end; ++page) {
             storage[static_cast<std::size_t>(page) * pageBytes] = 0;
         }
@@ -130,7 +130,12 @@ void ChannelRowBytes::append(const SQLiteCursor& cursor)
             to += text->size();
         }
     }
-    rows.push_back(row);
+    if (count % rowsPerChunk == 0) {
+        rowChunks.push_back(std::make_unique_for_overwrite<Row[]>(static_cast<size_t>(rowsPerChunk)));
+        touchInSlices(rowChunks.back().get(), sizeof(Row) * static_cast<size_t>(rowsPerChunk));
+    }
+    rowChunks.back()[static_cast<size_t>(count % rowsPerChunk)] = row;
+    ++count;
 }
 
 ChannelRowValues ChannelRowBytes::values(const Row& row) const
@@ -154,7 +159,7 @@ ChannelRowValues ChannelRowBytes::values(const Row& row) const
 
 std::optional<std::string_view> ChannelRowBytes::name(qsizetype row) const
 {
-    const Row& kept = rows[static_cast<size_t>(row)];
+    const Row& kept = rowAt(row);
     if (kept.lengths[0] < 0) {
         return std::nullopt;
     }
@@ -173,7 +178,7 @@ QList<Channel> ChannelRowBytes::channels(const std::vector<qsizetype>& order) co
     platform::forEachSlice(channels.size(), minimumSlice, [&](qsizetype, qsizetype begin, qsizetype end) {
         ChannelMaker maker;
         for (qsizetype i = begin; i < end; ++i) {
-            to[i] = maker.make(values(rows[static_cast<size_t>(order[static_cast<size_t>(i)])]));
+            to[i] = maker.make(values(rowAt(order[static_cast<size_t>(i)])));
         }
     });
     return channels;

@@ -64,7 +64,7 @@ public:
     ChannelRowBytes& operator=(const ChannelRowBytes&) = delete;
 
     void append(const SQLiteCursor& row);
-    qsizetype size() const { return static_cast<qsizetype>(rows.size()); }
+    qsizetype size() const { return count; }
     /// The row's name as UTF-8; none when it is no text.
     std::optional<std::string_view> name(qsizetype row) const;
     /// The Channels of the rows `order` names, in that order.
@@ -80,11 +80,18 @@ private:
         bool hasRecentPlayDateTime;
         bool isFavourite;
     };
+    static constexpr int rowsPerChunkShift = 15;
+    static constexpr qsizetype rowsPerChunk = qsizetype(1) << rowsPerChunkShift;
+    const Row& rowAt(qsizetype row) const
+    {
+        return rowChunks[static_cast<size_t>(row >> rowsPerChunkShift)][static_cast<size_t>(row & (rowsPerChunk - 1))];
+    }
     ChannelRowValues values(const Row& row) const;
     char* room(std::size_t bytes);
 
     std::optional<ChannelColumns> columns;
-    std::vector<Row> rows;
+    std::vector<std::unique_ptr<Row[]>> rowChunks; // never moved: a growing array would copy them all
+    qsizetype count = 0;
     std::vector<std::unique_ptr<char[]>> blocks; // never moved: the rows point into them
     std::size_t blockUsed = 0;
     std::size_t blockSize = 0;
