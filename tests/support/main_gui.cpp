@@ -5,6 +5,38 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#ifdef VEXA_TEST_ON_DISPLAY
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+/// Mesa unloads its GL driver when the application closes the display, and blocks the driver still
+/// points at become unreachable: the leak checker then reports them from a module it can no longer
+/// name, so no suppression can match. Kept loaded to the end, they stay reachable from the driver.
+void keepGLDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (std::string_view(info->dlpi_name).ends_with("_dri.so")) {
+                static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+            }
+            return 0;
+        },
+        &drivers);
+    // Outside the iteration, which holds the loader's lock.
+    for (const std::string& driver : drivers) {
+        dlopen(driver.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
+} // namespace
+#endif
 
 int main(int argc, char* argv[])
 {
@@ -22,5 +54,9 @@ int main(int argc, char* argv[])
     // libmpv needs the C numeric locale; QApplication has just set the user's.
     std::setlocale(LC_NUMERIC, "C");
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef VEXA_TEST_ON_DISPLAY
+    keepGLDriversLoaded();
+#endif
+    return result;
 }

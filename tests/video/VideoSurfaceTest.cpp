@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using platform::media::MediaPlayer;
 using platform::media::VideoSurface;
 
@@ -57,6 +59,8 @@ TEST(VideoSurfaceTest, DrawsFramesOfAFixtureOnTheMainThread)
     container.resize(640, 360);
     container.setSurface(surface);
     container.show();
+    // The clip lasts 2 s: a slow run (ASan) drops frames and may reach its end before the third one.
+    player.setOption("loop-file", QStringLiteral("inf"));
     player.load(server.url(QStringLiteral("/media/vod/index.m3u8")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return surface->framesDrawn() >= 3; }, limitMs));
     EXPECT_TRUE(surface->drewOnlyOnMainThread());
@@ -88,28 +92,34 @@ TEST(VideoSurfaceTest, PickersListTheFixturesTwoAudioTracksAndItsSubtitle)
                                                                              MediaPlayer::AudioOutput::none),
                                           repositories, preferences.repository,
                                           std::make_unique<AnalyticsPlayerTelemetry>(analytics));
+    // The file lasts 1 s: at its end libmpv lets its tracks go, which a slow run (ASan) reaches first.
+    viewModel->avPlayer()->setOption("loop-file", QStringLiteral("inf"));
     PlayerView view(viewModel, nullptr, preferences.repository);
     view.resize(640, 480);
     view.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.surface()->framesDrawn() > 0; }, limitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !viewModel->isLoading(); }, limitMs));
+    // The picker marks the track libmpv reports as playing, which may come after the first frame.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QList<platform::media::MediaTrack> tracks = viewModel->avPlayer()->tracks();
+            return std::any_of(tracks.begin(), tracks.end(), [](const platform::media::MediaTrack& track) {
+                return track.type == QLatin1String("audio") && track.isSelected;
+            });
+        },
+        limitMs));
+    const auto picker = [&] { return view.window()->findChild<QWidget*>(QStringLiteral("trackPicker")); };
+    const auto rowsOf = [](QWidget* sheet, const QString& name) { return int(sheet->findChildren<QAbstractButton*>(name).size()); };
 
     view.findChild<QAbstractButton*>(QStringLiteral("audioButton"))->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QWidget*>(QStringLiteral("trackPicker")) != nullptr; }, 2000));
-    QWidget* picker = view.window()->findChild<QWidget*>(QStringLiteral("trackPicker"));
-    ASSERT_NE(picker, nullptr);
-    const int audioRows = int(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRow")).size() +
-                              picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size());
-    EXPECT_EQ(audioRows, 2);
-    EXPECT_EQ(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size(), 1);
-    picker->findChild<QAbstractButton*>(QStringLiteral("trackPickerClose"))->click();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() != nullptr; }, limitMs));
+    EXPECT_EQ(rowsOf(picker(), QStringLiteral("trackRow")) + rowsOf(picker(), QStringLiteral("trackRowSelected")), 2);
+    EXPECT_EQ(rowsOf(picker(), QStringLiteral("trackRowSelected")), 1);
+    picker()->findChild<QAbstractButton*>(QStringLiteral("trackPickerClose"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() == nullptr; }, limitMs));
 
     view.findChild<QAbstractButton*>(QStringLiteral("subtitlesButton"))->click();
-    QTest::qWait(50);
-    picker = view.window()->findChild<QWidget*>(QStringLiteral("trackPicker"));
-    ASSERT_NE(picker, nullptr);
-    const int subtitleRows = int(picker->findChildren<QAbstractButton*>(QStringLiteral("trackRow")).size() +
-                                 picker->findChildren<QAbstractButton*>(QStringLiteral("trackRowSelected")).size());
-    EXPECT_EQ(subtitleRows, 2); // off and the one subtitle
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker() != nullptr; }, limitMs));
+    EXPECT_EQ(rowsOf(picker(), QStringLiteral("trackRow")) + rowsOf(picker(), QStringLiteral("trackRowSelected")),
+              2); // off and the one subtitle
 }
