@@ -9,7 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/media/PictureInPictureWindow.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/Alert.h"
@@ -29,6 +28,7 @@
 #include "player/DebugNativeAdFallbackView.h"
 #include "player/EmbeddedNativeAdView.h"
 #include "player/GestureControlHUD.h"
+#include "player/PlayerSurfaceView.h"
 #include "player/PlayerTopBar.h"
 #include "player/PlayerTrackPicker.h"
 #include "player/PlayerViewModel.h"
@@ -59,18 +59,6 @@ constexpr int dragMinimumDistance = 15;
 QString text(const QWidget* widget, const char* key)
 {
     return localized(widget, QString::fromLatin1(key), QStringLiteral("Player"));
-}
-
-std::optional<double> forcedRatio(PlayerAspect aspect)
-{
-    switch (aspect) {
-    case PlayerAspect::ratio16x9:
-        return 16.0 / 9.0;
-    case PlayerAspect::ratio4x3:
-        return 4.0 / 3.0;
-    default:
-        return std::nullopt;
-    }
 }
 
 /// A layer that dims what lies under it.
@@ -108,12 +96,8 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
 
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (player && platform::media::VideoSurface::isSupported()) {
-        surfaceContainer_ = new platform::media::VideoSurfaceContainer(this);
-        surfaceContainer_->setObjectName(QStringLiteral("playerSurface"));
-        surface_ = new platform::media::VideoSurface(player);
-        surfaceContainer_->setSurface(surface_);
+    if (MediaPlayer* player = viewModel->avPlayer(); player && platform::media::VideoSurface::isSupported()) {
+        surfaceView_ = new PlayerSurfaceView(player, this);
     }
 
     const auto statusLabel = [](const char* name, QWidget* parent) {
@@ -183,7 +167,11 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { loadAudioTracks(); });
         connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this, [this] { prepareVideoTracks(true, true); });
         connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this, [this] { loadSubtitleTracks(); });
-        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] { handlePictureInPictureButton(); });
+        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] {
+            if (surfaceView_) {
+                surfaceView_->handlePictureInPictureButton();
+            }
+        });
         layout->addWidget(bottomPanel_);
     }
     controlsFader_ = new Fader(controlsLayer_);
@@ -350,7 +338,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         connect(viewModel, signal, this, [this] { invalidate(); });
     }
     connect(viewModel, &PlayerViewModel::currentAspectChanged, this, [this] {
-        applyAspect();
+        if (surfaceView_) {
+            surfaceView_->setAspect(this->viewModel->currentAspect());
+        }
         invalidate();
     });
     connect(viewModel, &PlayerViewModel::isLockChanged, this, [this] {
@@ -364,16 +354,16 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
     wasShowingNativeAd = shouldShowNativeAd();
     platform::NotificationCenter::defaultCenter().addObserver(adsNativeAdReadyNotification, this,
                                                               [this](const platform::Notification&) { loadNativeAdIfNeeded(); });
-    applyAspect();
+    if (surfaceView_) {
+        surfaceView_->setAspect(viewModel->currentAspect());
+    }
     sync();
 }
 
 PlayerView::~PlayerView()
 {
     onPlayerDisappear();
-    // The surface's render context holds the engine's handle: it goes first, wherever it is shown.
-    delete surface_;
-    delete pipWindow_;
+    delete std::exchange(surfaceView_, nullptr); // before the view model, whose engine its surface draws
 }
 
 PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name)
@@ -468,8 +458,8 @@ void PlayerView::resizeEvent(QResizeEvent* event)
 void PlayerView::layoutLayers()
 {
     const QRect bounds = rect();
-    if (surfaceContainer_) {
-        surfaceContainer_->setGeometry(bounds);
+    if (surfaceView_) {
+        surfaceView_->setGeometry(bounds);
     }
     for (QWidget* layer : {loading_.layer, paused_.layer, error_.layer, controlsLayer_}) {
         layer->setGeometry(bounds);
@@ -477,8 +467,8 @@ void PlayerView::layoutLayers()
     unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
     hud_->centreIn(bounds);
     // Back to front, as the layers stack.
-    if (surfaceContainer_) {
-        surfaceContainer_->lower();
+    if (surfaceView_) {
+        surfaceView_->lower();
     }
     loading_.layer->raise();
     paused_.layer->raise();
@@ -629,7 +619,9 @@ void PlayerView::onPlayerDisappear()
     }
     shouldPromptReviewAfterWatch = false;
     viewModel->stop();
-    returnFromPictureInPicture(); // nothing plays there any more
+    if (surfaceView_) {
+        surfaceView_->returnFromPictureInPicture(); // nothing plays there any more
+    }
     cancelUnlockHideTask();
     gestureHUDHideTask->cancel();
     releaseNativeAd();
@@ -688,59 +680,14 @@ void PlayerView::releaseNativeAd()
     }
 }
 
-void PlayerView::applyAspect()
+platform::media::VideoSurface* PlayerView::surface() const
 {
-    const PlayerAspect aspect = viewModel->currentAspect();
-    if (surfaceContainer_) {
-        surfaceContainer_->setForcedAspectRatio(forcedRatio(aspect));
-    }
-    if (pipWindow_) {
-        pipWindow_->container()->setForcedAspectRatio(forcedRatio(aspect));
-    }
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player) {
-        return;
-    }
-    const bool fills = aspect == PlayerAspect::fill || aspect == PlayerAspect::ratio16x9 || aspect == PlayerAspect::ratio4x3;
-    try {
-        player->setOption("keepaspect", aspect == PlayerAspect::stretch ? QStringLiteral("no") : QStringLiteral("yes"));
-        player->setOption("panscan", fills ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const platform::media::MediaError& error) {
-        qWarning("The picture's aspect cannot be set: %s", error.what());
-    }
-}
-
-void PlayerView::handlePictureInPictureButton()
-{
-    if (!surface_) {
-        return;
-    }
-    if (pipWindow_) {
-        returnFromPictureInPicture();
-        return;
-    }
-    pipWindow_ = new platform::media::PictureInPictureWindow;
-    pipWindow_->takeSurface(surface_, surfaceContainer_->forcedAspectRatio());
-    connect(pipWindow_, &platform::media::PictureInPictureWindow::returnRequested, this,
-            [this] { returnFromPictureInPicture(); });
-    pipWindow_->show();
+    return surfaceView_ ? surfaceView_->surface() : nullptr;
 }
 
 QWidget* PlayerView::pictureInPictureWindow() const
 {
-    return pipWindow_;
-}
-
-void PlayerView::returnFromPictureInPicture()
-{
-    if (!pipWindow_) {
-        return;
-    }
-    surface_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    surfaceContainer_->setSurface(surface_);
-    layoutLayers();
-    pipWindow_->deleteLater();
-    pipWindow_ = nullptr;
+    return surfaceView_ ? surfaceView_->pictureInPictureWindow() : nullptr;
 }
 
 void PlayerView::loadAudioTracks()

@@ -1,8 +1,9 @@
 #pragma once
-// The full-screen player: the picture, the loading, paused and error overlays with the channel logo,
-// the controls over the picture, the lock with its unlock button, the drags for volume and
-// brightness with their HUD, the track pickers, the settings menu, sharing, picture-in-picture and
-// the output-device picker.
+// The full-screen player. It stacks its views, back to front: the picture (PlayerSurfaceView), the
+// loading, paused and error overlays with the channel logo and the native-ad card, the controls
+// (PlayerTopBar and PlayerBottomPanel), the unlock button and the drag's HUD; it presents the
+// track pickers, sharing and the stream information. What it keeps is the screen's own: which
+// overlay shows, the lock's unlock button, the drags for volume and brightness, and the timers.
 //
 // Threading: main thread only. The screen owns its view model (and with it the engine): it goes
 // with the screen. Every continuation of a task the screen starts checks that the screen is still
@@ -27,10 +28,8 @@ namespace platform {
 class Timer;
 }
 namespace platform::media {
-class PictureInPictureWindow;
 class VideoSurface;
-class VideoSurfaceContainer;
-} // namespace platform::media
+}
 namespace platform::ui {
 class Alert;
 class DeferredSync;
@@ -66,8 +65,9 @@ public:
     // State, readable by tests.
     bool isUnlockButtonVisible() const { return isUnlockButtonVisible_; }
     const std::optional<GestureControlKind>& gestureHUD() const { return gestureHUD_; }
-    platform::media::VideoSurface* surface() const { return surface_; }
-    /// The small window that carries the picture while picture-in-picture is on; null otherwise.
+    /// The picture, and the small window that carries it while picture-in-picture is on; null
+    /// when there is none.
+    platform::media::VideoSurface* surface() const;
     QWidget* pictureInPictureWindow() const;
     QList<platform::ui::MenuItem> settingsMenuContent();
     /// The text the share sheet hands on: the current address without its credentials.
@@ -113,9 +113,6 @@ private:
     void releaseNativeAd();
     /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
     void followNativeAdCondition();
-    void applyAspect();
-    void handlePictureInPictureButton();
-    void returnFromPictureInPicture();
     void loadAudioTracks();
     void showAudioTracks();
     void loadSubtitleTracks();
@@ -161,9 +158,7 @@ private:
     std::optional<QPointF> pressPosition;
     bool pressBecameDrag = false;
 
-    platform::media::VideoSurfaceContainer* surfaceContainer_ = nullptr;
-    platform::media::VideoSurface* surface_ = nullptr;
-    platform::media::PictureInPictureWindow* pipWindow_ = nullptr;
+    class PlayerSurfaceView* surfaceView_ = nullptr;
     StatusOverlay loading_;
     StatusOverlay paused_;
     StatusOverlay error_;
