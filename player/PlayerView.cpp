@@ -7,7 +7,6 @@
 #include "platform/async/Timer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/ui/ActionMenu.h"
@@ -25,8 +24,6 @@
 #include "player/PlayerBottomPanel.h"
 #include "player/PlayerChannelLogo.h"
 #include "player/PlayerControlButton.h"
-#include "player/DebugNativeAdFallbackView.h"
-#include "player/EmbeddedNativeAdView.h"
 #include "player/GestureControlHUD.h"
 #include "player/PlayerSurfaceView.h"
 #include "player/PlayerTopBar.h"
@@ -86,10 +83,12 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                        std::shared_ptr<PreferencesRepository> preferencesRepository, QWidget* parent)
     : QWidget(parent), viewModel(model), unlockHideTask(std::make_unique<platform::Timer>(this)),
       watchReviewTask(std::make_unique<platform::Timer>(this)), gestureHUDHideTask(std::make_unique<platform::Timer>(this)),
-      adsService(std::move(ads)), preferences(std::move(preferencesRepository))
+      preferences(std::move(preferencesRepository))
 {
     setObjectName(QStringLiteral("playerView"));
     viewModel->setParent(this);
+    nativeAdCard_ = new PlayerNativeAdCard(std::move(ads), shouldShowNativeAd(), this);
+    connect(nativeAdCard_, &PlayerNativeAdCard::changed, this, [this] { invalidate(); });
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -351,9 +350,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         handleLoadingChange(this->viewModel->isLoading());
         invalidate();
     });
-    wasShowingNativeAd = shouldShowNativeAd();
-    platform::NotificationCenter::defaultCenter().addObserver(adsNativeAdReadyNotification, this,
-                                                              [this](const platform::Notification&) { loadNativeAdIfNeeded(); });
+    platform::NotificationCenter::defaultCenter().addObserver(
+        adsNativeAdReadyNotification, this,
+        [this](const platform::Notification&) { nativeAdCard_->loadNativeAdIfNeeded(shouldShowNativeAd()); });
     if (surfaceView_) {
         surfaceView_->setAspect(viewModel->currentAspect());
     }
@@ -396,12 +395,7 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     }
     overlay.arrangement->addWidget(overlay.content, 0, Qt::AlignVCenter);
 
-    overlay.cardSlot = new QWidget(overlay.layer);
-    auto* slot = new QVBoxLayout(overlay.cardSlot);
-    slot->setContentsMargins(0, 0, 0, 0);
-    overlay.card = new EmbeddedNativeAdView(overlay.cardSlot);
-    slot->addWidget(overlay.card);
-    overlay.cardSlot->hide();
+    overlay.cardSlot = new PlayerNativeAdCard::Place(overlay.layer);
     overlay.arrangement->addWidget(overlay.cardSlot);
     overlay.layer->hide();
     return overlay;
@@ -444,7 +438,7 @@ void PlayerView::showEvent(QShowEvent* event)
     }
     hasAppeared = true;
     viewModel->playCurrent();
-    loadNativeAdIfNeeded();
+    nativeAdCard_->loadNativeAdIfNeeded(shouldShowNativeAd());
     startWatchReviewTimer();
 }
 
@@ -487,7 +481,7 @@ void PlayerView::sync()
 {
     // Once per turn, as a render would: a state that lasts only inside one change (loading ends a
     // moment before the failure is set) takes no card.
-    followNativeAdCondition();
+    nativeAdCard_->followNativeAdCondition(shouldShowNativeAd());
     syncOverlays();
     syncControls();
     unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
@@ -551,20 +545,17 @@ void PlayerView::syncOverlays()
 void PlayerView::syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact)
 {
     const bool compact = usesCompactLayout();
-    QWidget* card = shown ? nativeAdPayload.data() : nullptr;
+    QWidget* card = shown ? nativeAdCard_->view() : nullptr;
+    const bool sideBySide = card && compact && mayBeCompact;
     overlay.layer->setVisible(shown);
-    overlay.card->installAdView(card);
-    overlay.cardSlot->setVisible(card != nullptr);
-    overlay.cardSlot->setFixedHeight(nativeAdCardHeight() + (compact && mayBeCompact ? 0 : 8));
+    overlay.cardSlot->place(card, nativeAdCardHeight(), sideBySide);
     if (overlay.logo) {
         overlay.logo->setVisible(!compact);
         overlay.compactLogo->setVisible(compact);
     }
-    const bool sideBySide = card && compact && mayBeCompact;
     // Side by side: the card leads (a right-to-left row puts the first item, the column, last).
     overlay.arrangement->setDirection(sideBySide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
     overlay.arrangement->setContentsMargins(sideBySide ? 12 : 0, 0, sideBySide ? 12 : 0, 0);
-    overlay.cardSlot->layout()->setContentsMargins(sideBySide ? 0 : 12, sideBySide ? 0 : 8, sideBySide ? 0 : 12, 0);
     if (sideBySide) {
         overlay.arrangement->setSpacing(12);
         overlay.content->setFixedWidth(128);
@@ -624,7 +615,7 @@ void PlayerView::onPlayerDisappear()
     }
     cancelUnlockHideTask();
     gestureHUDHideTask->cancel();
-    releaseNativeAd();
+    nativeAdCard_->close();
 }
 
 void PlayerView::startWatchReviewTimer()
@@ -634,50 +625,6 @@ void PlayerView::startWatchReviewTimer()
     }
     shouldPromptReviewAfterWatch = false;
     watchReviewTask->start(watchReviewDelay, [this] { shouldPromptReviewAfterWatch = true; }, Environment::of(this)->clock());
-}
-
-void PlayerView::loadNativeAdIfNeeded()
-{
-    if (hasDisappeared || nativeAdPayload || !shouldShowNativeAd()) {
-        return; // a card on show stays, even the placeholder
-    }
-    if (adsService) {
-        if (auto ad = adsService->takeNativeAdView()) {
-            nativeAdPayload = ad->view;
-            nativeAdClose = ad->close;
-            invalidate();
-            return;
-        }
-    }
-    if (platform::UserDefaults::standard().boolForKey(debugForceNativeAdCardKey)) {
-        nativeAdPayload = new DebugNativeAdFallbackView;
-        nativeAdClose = nullptr;
-        invalidate();
-    }
-}
-
-void PlayerView::followNativeAdCondition()
-{
-    const bool wanted = shouldShowNativeAd();
-    if (wanted != wasShowingNativeAd) {
-        wasShowingNativeAd = wanted;
-        if (wanted) {
-            loadNativeAdIfNeeded();
-        } else {
-            releaseNativeAd();
-        }
-    }
-}
-
-void PlayerView::releaseNativeAd()
-{
-    if (nativeAdPayload) {
-        delete nativeAdPayload.data();
-    }
-    nativeAdPayload.clear();
-    if (auto close = std::exchange(nativeAdClose, nullptr)) {
-        close();
-    }
 }
 
 platform::media::VideoSurface* PlayerView::surface() const

@@ -11,6 +11,7 @@
 
 #include "player/HLSRenditions.h"
 #include "player/PlayerGestures.h"
+#include "player/PlayerNativeAdCard.h"
 #include "player/TrackDescriptions.h"
 
 #include <QPointer>
@@ -92,8 +93,7 @@ private:
         QWidget* content = nullptr; // the status column: logo, symbol or indicator, text
         QWidget* logo = nullptr;
         QWidget* compactLogo = nullptr;
-        QWidget* cardSlot = nullptr;
-        class EmbeddedNativeAdView* card = nullptr;
+        PlayerNativeAdCard::Place* cardSlot = nullptr;
     };
 
     StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
@@ -109,10 +109,6 @@ private:
     void scheduleGestureHUDHide();
     void onPlayerDisappear();
     void startWatchReviewTimer();
-    void loadNativeAdIfNeeded();
-    void releaseNativeAd();
-    /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
-    void followNativeAdCondition();
     void loadAudioTracks();
     void showAudioTracks();
     void loadSubtitleTracks();
@@ -140,8 +136,7 @@ private:
     bool isPreparingVideoTracks = false;
     bool pendingVideoTracksPresentation = false;
     std::optional<QUrl> selectedVideoStreamURL; // the variant played in place of the channel's address
-    QPointer<QWidget> nativeAdPayload;
-    std::function<void()> nativeAdClose;
+    PlayerNativeAdCard* nativeAdCard_;
     std::unique_ptr<platform::Timer> watchReviewTask;
     bool shouldPromptReviewAfterWatch = false;
     std::optional<GestureControlKind> gestureHUD_;
@@ -149,10 +144,8 @@ private:
     std::optional<bool> dragIsRightSide;
     float dragStartVolume = 0;
     double dragStartBrightness = 0;
-    std::shared_ptr<AdsService> adsService;
     std::shared_ptr<PreferencesRepository> preferences;
 
-    bool wasShowingNativeAd = false; // shouldShowNativeAd() when last looked at
     bool hasAppeared = false;
     bool hasDisappeared = false;
     std::optional<QPointF> pressPosition;
