@@ -30,25 +30,6 @@ int cappedSheetHeight(int rows, int rowHeight, int windowHeight)
     return std::min(sheetHeight(rows, rowHeight), std::max(windowHeight, 0));
 }
 
-bool streamURLsMatch(const std::optional<QUrl>& a, const std::optional<QUrl>& b)
-{
-    if (!a || !b) {
-        return false;
-    }
-    if (a->toString(QUrl::FullyEncoded) == b->toString(QUrl::FullyEncoded)) {
-        return true;
-    }
-    if (a->isLocalFile() && b->isLocalFile() && QUrl::fromLocalFile(a->toLocalFile()).adjusted(QUrl::NormalizePathSegments) ==
-                                                    QUrl::fromLocalFile(b->toLocalFile()).adjusted(QUrl::NormalizePathSegments)) {
-        return true;
-    }
-    if (a->host() != b->host()) {
-        return false;
-    }
-    const QString last = a->fileName();
-    return !last.isEmpty() && last == b->fileName();
-}
-
 } // namespace TrackPicker
 
 namespace {

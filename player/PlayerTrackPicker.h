@@ -5,7 +5,6 @@
 
 #include <QList>
 #include <QString>
-#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -26,9 +25,6 @@ inline constexpr int plainRowHeight = 52;  // subtitle rows
 int sheetHeight(int rows, int rowHeight);
 /// That height, at most `windowHeight`.
 int cappedSheetHeight(int rows, int rowHeight, int windowHeight);
-/// Whether a quality entry's address `a` is the address `b` in play: equal texts, equal local
-/// files, or the same host (or none) and the same non-empty last path segment.
-bool streamURLsMatch(const std::optional<QUrl>& a, const std::optional<QUrl>& b);
 } // namespace TrackPicker
 
 /// The content of the sheet. `onClose` runs for the close button.

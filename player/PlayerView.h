@@ -135,7 +135,6 @@ private:
     bool preparedVideoTracksHasAlternatives = false;
     bool isPreparingVideoTracks = false;
     bool pendingVideoTracksPresentation = false;
-    std::optional<QUrl> selectedVideoStreamURL; // the variant played in place of the channel's address
     PlayerNativeAdCard* nativeAdCard_;
     std::unique_ptr<platform::Timer> watchReviewTask;
     bool shouldPromptReviewAfterWatch = false;
