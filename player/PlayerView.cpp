@@ -21,13 +21,15 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
+#include "player/AudioTrackPicker.h"
 #include "player/PlayerBottomPanel.h"
 #include "player/PlayerChannelLogo.h"
 #include "player/PlayerControlButton.h"
 #include "player/GestureControlHUD.h"
 #include "player/PlayerSurfaceView.h"
 #include "player/PlayerTopBar.h"
-#include "player/PlayerTrackPicker.h"
+#include "player/SubtitleTrackPicker.h"
+#include "player/VideoTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
 #include <QApplication>
@@ -44,7 +46,6 @@
 
 using namespace platform::ui;
 using platform::media::MediaPlayer;
-using platform::media::MediaTrack;
 
 namespace {
 
@@ -163,9 +164,11 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         layout->addWidget(topBar_);
         layout->addStretch(1);
         bottomPanel_ = new PlayerBottomPanel(viewModel);
-        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { loadAudioTracks(); });
-        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this, [this] { prepareVideoTracks(true, true); });
-        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this, [this] { loadSubtitleTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { audioTrackPicker_->loadAudioTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this,
+                [this] { videoTrackPicker_->prepareVideoTracks(true, true); });
+        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this,
+                [this] { subtitleTrackPicker_->loadSubtitleTracks(); });
         connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] {
             if (surfaceView_) {
                 surfaceView_->handlePictureInPictureButton();
@@ -215,118 +218,18 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         invalidate();
     });
     trackAlert_ = new Alert(this);
+    audioTrackPicker_ = new AudioTrackPicker(viewModel, this);
+    subtitleTrackPicker_ = new SubtitleTrackPicker(viewModel, this);
+    videoTrackPicker_ = new VideoTrackPicker(viewModel, this);
+    for (TrackPicker* picker : trackPickers()) {
+        connect(picker, &TrackPicker::changed, this, [this] { invalidate(); });
+    }
     connect(trackAlert_, &Presentation::dismissed, this, [this] {
-        audioTrackAlertMessage.reset();
-        subtitleTrackAlertMessage.reset();
-        videoTrackAlertMessage.reset();
+        for (TrackPicker* picker : trackPickers()) {
+            picker->clearAlertMessage();
+        }
         invalidate();
     });
-    const auto closeSheet = [this](bool PlayerView::*flag) {
-        return [this, flag] {
-            this->*flag = false;
-            invalidate();
-        };
-    };
-    audioSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        QList<TrackPickerRow> rows;
-        for (const AudioTrackItem& item : audioTrackItems) {
-            bool selected = false;
-            if (player) {
-                for (const MediaTrack& track : player->tracks()) {
-                    selected = selected || (track.type == QLatin1String("audio") && track.id == item.option.id && track.isSelected);
-                }
-            }
-            const qint64 trackId = item.option.id;
-            rows.append({item.title(Environment::of(this)->locale()), item.detail(), selected, [this, trackId] {
-                             if (auto* media = viewModel->avPlayer()) {
-                                 media->setOption("aid", QString::number(trackId));
-                             }
-                             showAudioTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        return new TrackPickerSheetView(text(this, "player.audio_track.title"), rows, TrackPicker::detailRowHeight,
-                                        closeSheet(&PlayerView::showAudioTrackPicker));
-    });
-    subtitleSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        bool anySelected = false;
-        QList<TrackPickerRow> rows;
-        const QLocale locale = Environment::of(this)->locale();
-        for (int i = 0; i < subtitleTrackItems.size(); ++i) {
-            const MediaTrack& option = subtitleTrackItems[i];
-            bool selected = false;
-            if (player) {
-                for (const MediaTrack& track : player->tracks()) {
-                    selected = selected || (track.type == QLatin1String("sub") && track.id == option.id && track.isSelected);
-                }
-            }
-            anySelected = anySelected || selected;
-            const QString name = displayNameOf(option).isEmpty()
-                                     ? platform::localizedFormat(QStringLiteral("player.track_number.format"),
-                                                                 QStringLiteral("Player"), locale, {qint64(i + 1)})
-                                     : displayNameOf(option);
-            const qint64 trackId = option.id;
-            rows.append({name, {}, selected, [this, trackId] {
-                             if (auto* media = viewModel->avPlayer()) {
-                                 media->setOption("sid", QString::number(trackId));
-                             }
-                             showSubtitleTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        rows.prepend({localized(this, QStringLiteral("common.off")), {}, !anySelected, [this] {
-                          if (auto* media = viewModel->avPlayer()) {
-                              media->setOption("sid", QStringLiteral("no"));
-                          }
-                          showSubtitleTrackPicker = false;
-                          invalidate();
-                      }});
-        return new TrackPickerSheetView(text(this, "player.subtitles.title"), rows, TrackPicker::plainRowHeight,
-                                        closeSheet(&PlayerView::showSubtitleTrackPicker));
-    });
-    videoSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        const QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
-        const std::optional<qint64> variantLimit = viewModel->variantPeakBitRate();
-        QList<TrackPickerRow> rows;
-        for (const VideoTrackItem& entry : videoTrackItems) {
-            // A track of the file is chosen in place; a variant of a master playlist (or the
-            // automatic entry, which has no bit rate) restarts the stream limited to it.
-            std::optional<qint64> peakBitRate;
-            if (entry.preferredPeakBitRate) {
-                peakBitRate = std::llround(*entry.preferredPeakBitRate);
-            }
-            bool selected = false;
-            if (entry.option) {
-                for (const MediaTrack& track : tracks) {
-                    selected = selected || (track.type == QLatin1String("video") && track.id == entry.option->id && track.isSelected);
-                }
-            } else {
-                selected = peakBitRate == variantLimit;
-            }
-            rows.append({entry.title(Environment::of(this)->locale()), entry.detail(), selected, [this, entry, peakBitRate] {
-                             auto* media = viewModel->avPlayer();
-                             if (media && media->currentItem()) {
-                                 if (entry.option) {
-                                     media->setOption("vid", QString::number(entry.option->id));
-                                 } else {
-                                     viewModel->playVariant(peakBitRate);
-                                 }
-                             }
-                             showVideoTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        return new TrackPickerSheetView(text(this, "player.video_track.title"), rows, TrackPicker::detailRowHeight,
-                                        closeSheet(&PlayerView::showVideoTrackPicker));
-    });
-    for (auto [sheet, flag] : {std::pair{audioSheet_, &PlayerView::showAudioTrackPicker},
-                               std::pair{subtitleSheet_, &PlayerView::showSubtitleTrackPicker},
-                               std::pair{videoSheet_, &PlayerView::showVideoTrackPicker}}) {
-        connect(sheet, &Presentation::dismissed, this, closeSheet(flag));
-    }
 
     sync_ = new DeferredSync(this, [this] { sync(); });
     for (auto signal : {&PlayerViewModel::channelTitleChanged, &PlayerViewModel::isPlayingChanged,
@@ -493,28 +396,24 @@ void PlayerView::sync()
         streamInfoAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
     }
     streamInfoAlert_->setPresented(streamInfoMessage.has_value());
-    const int windowHeight = window() ? window()->height() : height();
-    audioSheet_->setHeight(TrackPicker::cappedSheetHeight(int(audioTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
-    subtitleSheet_->setHeight(
-        TrackPicker::cappedSheetHeight(int(subtitleTrackItems.size()) + 1, TrackPicker::plainRowHeight, windowHeight));
-    videoSheet_->setHeight(TrackPicker::cappedSheetHeight(int(videoTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
-    audioSheet_->setPresented(showAudioTrackPicker);
-    subtitleSheet_->setPresented(showSubtitleTrackPicker);
-    videoSheet_->setPresented(showVideoTrackPicker);
-    std::optional<std::pair<const char*, QString>> trackAlert;
-    if (audioTrackAlertMessage) {
-        trackAlert = std::pair{"player.audio.title", *audioTrackAlertMessage};
-    } else if (subtitleTrackAlertMessage) {
-        trackAlert = std::pair{"player.subtitles.title", *subtitleTrackAlertMessage};
-    } else if (videoTrackAlertMessage) {
-        trackAlert = std::pair{"player.video_track.title", *videoTrackAlertMessage};
+    const TrackPicker* withMessage = nullptr;
+    for (TrackPicker* picker : trackPickers()) {
+        picker->sync();
+        if (!withMessage && picker->alertMessage()) {
+            withMessage = picker;
+        }
     }
-    if (trackAlert && !trackAlert_->isPresented()) {
-        trackAlert_->setTitle(text(this, trackAlert->first));
-        trackAlert_->setMessage(trackAlert->second);
+    if (withMessage && !trackAlert_->isPresented()) {
+        trackAlert_->setTitle(withMessage->alertTitle());
+        trackAlert_->setMessage(*withMessage->alertMessage());
         trackAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
     }
-    trackAlert_->setPresented(trackAlert.has_value());
+    trackAlert_->setPresented(withMessage != nullptr);
+}
+
+std::array<TrackPicker*, 3> PlayerView::trackPickers() const
+{
+    return {audioTrackPicker_, subtitleTrackPicker_, videoTrackPicker_};
 }
 
 void PlayerView::syncOverlays()
@@ -637,186 +536,10 @@ QWidget* PlayerView::pictureInPictureWindow() const
     return surfaceView_ ? surfaceView_->pictureInPictureWindow() : nullptr;
 }
 
-void PlayerView::loadAudioTracks()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player || !player->currentItem()) {
-        audioTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-        invalidate();
-        return;
-    }
-    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
-        audioTrackAlertMessage = text(this, "player.error.could_not_load_audio_tracks"); // failed, or not open yet
-        invalidate();
-        return;
-    }
-    // libmpv lists the renditions of an HLS master by their languages only; the master names them.
-    const platform::media::MediaItem item = *player->currentItem();
-    if (player->textProperty("file-format") == QLatin1String("hls") &&
-        (!audioRenditions || audioRenditions->first != item.entryId)) {
-        [](QPointer<PlayerView> self, platform::media::MediaItem asked) -> QCoro::Task<void> {
-            QList<HLSRendition> renditions = co_await fetchHLSRenditions(asked.url);
-            if (!self) {
-                co_return; // the screen closed while the playlist was on its way
-            }
-            const MediaPlayer* media = self->viewModel->avPlayer();
-            const auto current = media ? media->currentItem() : std::nullopt;
-            if (current && current->entryId == asked.entryId) {
-                self->audioRenditions = std::pair{asked.entryId, std::move(renditions)};
-                self->showAudioTracks();
-            }
-        }(QPointer(this), item);
-        return;
-    }
-    showAudioTracks();
-}
-
-void PlayerView::showAudioTracks()
-{
-    const MediaPlayer* player = viewModel->avPlayer();
-    QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
-    const auto item = player ? player->currentItem() : std::nullopt;
-    if (item && audioRenditions && audioRenditions->first == item->entryId) {
-        nameTracksByRenditions(tracks, audioRenditions->second);
-    }
-    QList<AudioTrackItem> items;
-    for (const MediaTrack& track : tracks) {
-        if (track.type == QLatin1String("audio")) {
-            items.append(audioTrackItem(int(items.size()), track));
-        }
-    }
-    if (items.size() < 2) {
-        audioTrackAlertMessage = text(this, "player.error.no_alternative_audio_tracks");
-    } else {
-        audioTrackItems = items;
-        showAudioTrackPicker = true;
-    }
-    invalidate();
-}
-
-void PlayerView::loadSubtitleTracks()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player || !player->currentItem()) {
-        subtitleTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-        invalidate();
-        return;
-    }
-    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
-        subtitleTrackAlertMessage = text(this, "player.error.could_not_load_subtitles"); // failed, or not open yet
-        invalidate();
-        return;
-    }
-    QList<MediaTrack> items;
-    for (const MediaTrack& track : player->tracks()) {
-        if (track.type == QLatin1String("sub")) {
-            items.append(track);
-        }
-    }
-    if (items.isEmpty()) {
-        subtitleTrackAlertMessage = text(this, "player.error.no_subtitles");
-    } else {
-        subtitleTrackItems = items;
-        showSubtitleTrackPicker = true;
-    }
-    invalidate();
-}
-
-void PlayerView::prepareVideoTracks(bool present, bool showErrors)
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    const std::optional<platform::media::MediaItem> item = player ? player->currentItem() : std::nullopt;
-    const std::optional<QUrl> url = viewModel->currentStreamURL();
-    if (!item || !url) {
-        if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-            invalidate();
-        }
-        return;
-    }
-    // A stream that failed, or is not open yet, offers nothing to choose from, and its server is
-    // not asked again; the next tap looks again.
-    if (item->status != platform::media::ItemStatus::readyToPlay) {
-        if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.could_not_load_video_tracks");
-            invalidate();
-        }
-        return;
-    }
-    if (preparedVideoTracksURL == url) {
-        if (preparedVideoTracksHasAlternatives) {
-            showVideoTrackPicker = showVideoTrackPicker || present;
-        } else if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.no_alternative_video_tracks");
-        }
-        invalidate();
-        return;
-    }
-    if (isPreparingVideoTracks) {
-        pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
-        return;
-    }
-    isPreparingVideoTracks = true;
-    pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
-
-    const std::optional<QString> noAlternatives =
-        showErrors ? std::optional(text(this, "player.error.no_alternative_video_tracks")) : std::nullopt;
-    const auto apply = [this, noAlternatives](const QUrl& key, QList<VideoTrackItem> entries) {
-        if (viewModel->currentStreamURL() != key) {
-            isPreparingVideoTracks = false;
-            pendingVideoTracksPresentation = false;
-            return;
-        }
-        const bool hasAlternatives = !entries.isEmpty();
-        preparedVideoTracksURL = key;
-        preparedVideoTracksHasAlternatives = hasAlternatives;
-        isPreparingVideoTracks = false;
-        videoTrackItems = std::move(entries);
-        if (!hasAlternatives) {
-            if (noAlternatives) {
-                videoTrackAlertMessage = noAlternatives;
-            }
-        } else if (pendingVideoTracksPresentation) {
-            showVideoTrackPicker = true;
-        }
-        pendingVideoTracksPresentation = false;
-        invalidate();
-    };
-
-    // libmpv lists every variant of an HLS stream as a video track of its own, unnamed and in
-    // playlist order: the master playlist names them. Any other stream is never asked for a
-    // playlist, since a second connection may cost the one that plays.
-    if (player->textProperty("file-format") != QStringLiteral("hls")) {
-        QList<VideoTrackItem> fromFile;
-        for (const MediaTrack& track : player->tracks()) {
-            if (track.type == QLatin1String("video")) {
-                fromFile.append(videoTrackItem(int(fromFile.size()), track));
-            }
-        }
-        apply(*url, fromFile.size() > 1 ? fromFile : QList<VideoTrackItem>{});
-        return;
-    }
-    [](QPointer<PlayerView> self, QUrl key, auto apply) -> QCoro::Task<void> {
-        const std::optional<QList<VideoTrackItem>> items = co_await self->viewModel->loadHLSVariantItems();
-        // None: a start came meanwhile, and the state is the new start's.
-        if (self && items) {
-            apply(key, *items);
-        }
-    }(QPointer(this), *url, apply);
-}
-
 void PlayerView::handleLoadingChange(bool loading)
 {
-    if (loading) {
-        videoTrackItems.clear();
-        preparedVideoTracksURL.reset();
-        preparedVideoTracksHasAlternatives = false;
-        isPreparingVideoTracks = false;
-        pendingVideoTracksPresentation = false;
-        return;
-    }
-    if (!hasDisappeared) {
-        prepareVideoTracks(false, false);
+    if (loading || !hasDisappeared) {
+        videoTrackPicker_->handleLoadingChange(loading);
     }
 }
 

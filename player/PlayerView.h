@@ -9,14 +9,12 @@
 // with the screen. Every continuation of a task the screen starts checks that the screen is still
 // there; after the screen has closed nothing starts a stream.
 
-#include "player/HLSRenditions.h"
 #include "player/PlayerGestures.h"
 #include "player/PlayerNativeAdCard.h"
-#include "player/TrackDescriptions.h"
 
-#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -24,6 +22,7 @@ class AdsService;
 class PlayerViewModel;
 class PreferencesRepository;
 class QLabel;
+class TrackPicker;
 
 namespace platform {
 class Timer;
@@ -109,11 +108,8 @@ private:
     void scheduleGestureHUDHide();
     void onPlayerDisappear();
     void startWatchReviewTimer();
-    void loadAudioTracks();
-    void showAudioTracks();
-    void loadSubtitleTracks();
-    void prepareVideoTracks(bool present, bool showErrors);
     void handleLoadingChange(bool loading);
+    std::array<TrackPicker*, 3> trackPickers() const;
     QColor iconColor() const;
 
     PlayerViewModel* viewModel;
@@ -121,20 +117,6 @@ private:
     std::optional<QString> streamInfoMessage;
     bool isUnlockButtonVisible_ = false;
     std::unique_ptr<platform::Timer> unlockHideTask;
-    bool showAudioTrackPicker = false;
-    QList<AudioTrackItem> audioTrackItems;
-    std::optional<QString> audioTrackAlertMessage;
-    std::optional<std::pair<qint64, QList<HLSRendition>>> audioRenditions; // of the item with that entry id
-    bool showSubtitleTrackPicker = false;
-    QList<platform::media::MediaTrack> subtitleTrackItems;
-    std::optional<QString> subtitleTrackAlertMessage;
-    bool showVideoTrackPicker = false;
-    QList<VideoTrackItem> videoTrackItems;
-    std::optional<QString> videoTrackAlertMessage;
-    std::optional<QUrl> preparedVideoTracksURL;
-    bool preparedVideoTracksHasAlternatives = false;
-    bool isPreparingVideoTracks = false;
-    bool pendingVideoTracksPresentation = false;
     PlayerNativeAdCard* nativeAdCard_;
     std::unique_ptr<platform::Timer> watchReviewTask;
     bool shouldPromptReviewAfterWatch = false;
@@ -163,10 +145,10 @@ private:
     platform::ui::Fader* unlockFader_;
     class GestureControlHUD* hud_;
     platform::ui::Sheet* shareSheet_;
-    platform::ui::Sheet* audioSheet_;
-    platform::ui::Sheet* subtitleSheet_;
-    platform::ui::Sheet* videoSheet_;
     platform::ui::Alert* streamInfoAlert_;
-    platform::ui::Alert* trackAlert_;
+    class AudioTrackPicker* audioTrackPicker_;
+    class SubtitleTrackPicker* subtitleTrackPicker_;
+    class VideoTrackPicker* videoTrackPicker_;
+    platform::ui::Alert* trackAlert_; // the pickers' one alert: the first picker's message that is set
     platform::ui::DeferredSync* sync_;
 };
