@@ -1,6 +1,8 @@
 #include "player/PlayerTrackPicker.h"
 
+#include "platform/media/MediaPlayer.h"
 #include "platform/ui/DeferredSync.h"
+#include "platform/ui/Sheet.h"
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 
@@ -17,39 +19,74 @@
 
 using namespace platform::ui;
 
-namespace TrackPicker {
-
-int sheetHeight(int rows, int rowHeight)
+int TrackPicker::sheetHeight(int rows, int rowHeight)
 {
     const int count = std::max(rows, 0);
     return count * rowHeight + (count < 2 ? 0 : 10 * (count - 1)) + 120 + 34;
 }
 
-int cappedSheetHeight(int rows, int rowHeight, int windowHeight)
+int TrackPicker::cappedSheetHeight(int rows, int rowHeight, int windowHeight)
 {
     return std::min(sheetHeight(rows, rowHeight), std::max(windowHeight, 0));
 }
 
-bool streamURLsMatch(const std::optional<QUrl>& a, const std::optional<QUrl>& b)
+TrackPicker::TrackPicker(QWidget* screen, const char* titleKey, const char* alertTitleKey, int rowHeight)
+    : QObject(screen), screen_(screen), titleKey_(titleKey), alertTitleKey_(alertTitleKey), rowHeight_(rowHeight)
 {
-    if (!a || !b) {
-        return false;
-    }
-    if (a->toString(QUrl::FullyEncoded) == b->toString(QUrl::FullyEncoded)) {
-        return true;
-    }
-    if (a->isLocalFile() && b->isLocalFile() && QUrl::fromLocalFile(a->toLocalFile()).adjusted(QUrl::NormalizePathSegments) ==
-                                                    QUrl::fromLocalFile(b->toLocalFile()).adjusted(QUrl::NormalizePathSegments)) {
-        return true;
-    }
-    if (a->host() != b->host()) {
-        return false;
-    }
-    const QString last = a->fileName();
-    return !last.isEmpty() && last == b->fileName();
+    sheet_ = new Sheet(screen, [this] {
+        return new TrackPickerSheetView(text(titleKey_), rows(), rowHeight_, [this] { setSheetPresented(false); });
+    });
+    connect(sheet_, &Presentation::dismissed, this, [this] { setSheetPresented(false); });
 }
 
-} // namespace TrackPicker
+QString TrackPicker::alertTitle() const
+{
+    return text(alertTitleKey_);
+}
+
+void TrackPicker::sync()
+{
+    const int windowHeight = screen_->window() ? screen_->window()->height() : screen_->height();
+    sheet_->setHeight(cappedSheetHeight(rowCount(), rowHeight_, windowHeight));
+    sheet_->setPresented(isSheetPresented_);
+}
+
+void TrackPicker::setAlertMessage(const QString& message)
+{
+    alertMessage_ = message;
+    emit changed();
+}
+
+bool TrackPicker::hasReadyItem(const platform::media::MediaPlayer* player, bool hasAddress, const char* notReadyKey,
+                               bool showErrors)
+{
+    const auto item = player ? player->currentItem() : std::nullopt;
+    if (item && hasAddress && item->status == platform::media::ItemStatus::readyToPlay) {
+        return true;
+    }
+    if (showErrors) {
+        setAlertMessage(text(item && hasAddress ? notReadyKey : "player.error.no_stream_loaded"));
+    }
+    return false;
+}
+
+void TrackPicker::setSheetPresented(bool presented)
+{
+    isSheetPresented_ = presented;
+    emit changed();
+}
+
+bool TrackPicker::isTrackInPlay(const QList<platform::media::MediaTrack>& tracks, const char* type, qint64 id)
+{
+    return std::any_of(tracks.begin(), tracks.end(), [type, id](const platform::media::MediaTrack& track) {
+        return track.type == QLatin1String(type) && track.id == id && track.isSelected;
+    });
+}
+
+QString TrackPicker::text(const char* key) const
+{
+    return localized(screen_, QString::fromLatin1(key), QStringLiteral("Player"));
+}
 
 namespace {
 

@@ -7,9 +7,7 @@
 #include "platform/async/Timer.h"
 #include "platform/foundation/Localization.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/media/MediaPlayer.h"
-#include "platform/media/PictureInPictureWindow.h"
 #include "platform/media/VideoSurface.h"
 #include "platform/ui/ActionMenu.h"
 #include "platform/ui/Alert.h"
@@ -23,14 +21,15 @@
 #include "platform/ui/SymbolImage.h"
 #include "platform/ui/Theme.h"
 #include "player/AVPlaybackEngine.h"
+#include "player/AudioTrackPicker.h"
 #include "player/PlayerBottomPanel.h"
 #include "player/PlayerChannelLogo.h"
 #include "player/PlayerControlButton.h"
-#include "player/DebugNativeAdFallbackView.h"
-#include "player/EmbeddedNativeAdView.h"
 #include "player/GestureControlHUD.h"
+#include "player/PlayerSurfaceView.h"
 #include "player/PlayerTopBar.h"
-#include "player/PlayerTrackPicker.h"
+#include "player/SubtitleTrackPicker.h"
+#include "player/VideoTrackPicker.h"
 #include "player/PlayerViewModel.h"
 
 #include <QApplication>
@@ -47,7 +46,6 @@
 
 using namespace platform::ui;
 using platform::media::MediaPlayer;
-using platform::media::MediaTrack;
 
 namespace {
 
@@ -59,18 +57,6 @@ constexpr int dragMinimumDistance = 15;
 QString text(const QWidget* widget, const char* key)
 {
     return localized(widget, QString::fromLatin1(key), QStringLiteral("Player"));
-}
-
-std::optional<double> forcedRatio(PlayerAspect aspect)
-{
-    switch (aspect) {
-    case PlayerAspect::ratio16x9:
-        return 16.0 / 9.0;
-    case PlayerAspect::ratio4x3:
-        return 4.0 / 3.0;
-    default:
-        return std::nullopt;
-    }
 }
 
 /// A layer that dims what lies under it.
@@ -98,22 +84,20 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
                        std::shared_ptr<PreferencesRepository> preferencesRepository, QWidget* parent)
     : QWidget(parent), viewModel(model), unlockHideTask(std::make_unique<platform::Timer>(this)),
       watchReviewTask(std::make_unique<platform::Timer>(this)), gestureHUDHideTask(std::make_unique<platform::Timer>(this)),
-      adsService(std::move(ads)), preferences(std::move(preferencesRepository))
+      preferences(std::move(preferencesRepository))
 {
     setObjectName(QStringLiteral("playerView"));
     viewModel->setParent(this);
+    nativeAdCard_ = new PlayerNativeAdCard(std::move(ads), shouldShowNativeAd(), this);
+    connect(nativeAdCard_, &PlayerNativeAdCard::changed, this, [this] { invalidate(); });
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
     setPalette(palette);
 
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (player && platform::media::VideoSurface::isSupported()) {
-        surfaceContainer_ = new platform::media::VideoSurfaceContainer(this);
-        surfaceContainer_->setObjectName(QStringLiteral("playerSurface"));
-        surface_ = new platform::media::VideoSurface(player);
-        surfaceContainer_->setSurface(surface_);
+    if (MediaPlayer* player = viewModel->avPlayer(); player && platform::media::VideoSurface::isSupported()) {
+        surfaceView_ = new PlayerSurfaceView(player, this);
     }
 
     const auto statusLabel = [](const char* name, QWidget* parent) {
@@ -180,10 +164,16 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         layout->addWidget(topBar_);
         layout->addStretch(1);
         bottomPanel_ = new PlayerBottomPanel(viewModel);
-        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { loadAudioTracks(); });
-        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this, [this] { prepareVideoTracks(true, true); });
-        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this, [this] { loadSubtitleTracks(); });
-        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] { handlePictureInPictureButton(); });
+        connect(bottomPanel_, &PlayerBottomPanel::audioTracksRequested, this, [this] { audioTrackPicker_->loadAudioTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::videoTracksRequested, this,
+                [this] { videoTrackPicker_->prepareVideoTracks(true, true); });
+        connect(bottomPanel_, &PlayerBottomPanel::subtitleTracksRequested, this,
+                [this] { subtitleTrackPicker_->loadSubtitleTracks(); });
+        connect(bottomPanel_, &PlayerBottomPanel::pictureInPictureRequested, this, [this] {
+            if (surfaceView_) {
+                surfaceView_->handlePictureInPictureButton();
+            }
+        });
         layout->addWidget(bottomPanel_);
     }
     controlsFader_ = new Fader(controlsLayer_);
@@ -228,118 +218,18 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         invalidate();
     });
     trackAlert_ = new Alert(this);
+    audioTrackPicker_ = new AudioTrackPicker(viewModel, this);
+    subtitleTrackPicker_ = new SubtitleTrackPicker(viewModel, this);
+    videoTrackPicker_ = new VideoTrackPicker(viewModel, this);
+    for (TrackPicker* picker : trackPickers()) {
+        connect(picker, &TrackPicker::changed, this, [this] { invalidate(); });
+    }
     connect(trackAlert_, &Presentation::dismissed, this, [this] {
-        audioTrackAlertMessage.reset();
-        subtitleTrackAlertMessage.reset();
-        videoTrackAlertMessage.reset();
+        for (TrackPicker* picker : trackPickers()) {
+            picker->clearAlertMessage();
+        }
         invalidate();
     });
-    const auto closeSheet = [this](bool PlayerView::*flag) {
-        return [this, flag] {
-            this->*flag = false;
-            invalidate();
-        };
-    };
-    audioSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        QList<TrackPickerRow> rows;
-        for (const AudioTrackItem& item : audioTrackItems) {
-            bool selected = false;
-            if (player) {
-                for (const MediaTrack& track : player->tracks()) {
-                    selected = selected || (track.type == QLatin1String("audio") && track.id == item.option.id && track.isSelected);
-                }
-            }
-            const qint64 trackId = item.option.id;
-            rows.append({item.title(Environment::of(this)->locale()), item.detail(), selected, [this, trackId] {
-                             if (auto* media = viewModel->avPlayer()) {
-                                 media->setOption("aid", QString::number(trackId));
-                             }
-                             showAudioTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        return new TrackPickerSheetView(text(this, "player.audio_track.title"), rows, TrackPicker::detailRowHeight,
-                                        closeSheet(&PlayerView::showAudioTrackPicker));
-    });
-    subtitleSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        bool anySelected = false;
-        QList<TrackPickerRow> rows;
-        const QLocale locale = Environment::of(this)->locale();
-        for (int i = 0; i < subtitleTrackItems.size(); ++i) {
-            const MediaTrack& option = subtitleTrackItems[i];
-            bool selected = false;
-            if (player) {
-                for (const MediaTrack& track : player->tracks()) {
-                    selected = selected || (track.type == QLatin1String("sub") && track.id == option.id && track.isSelected);
-                }
-            }
-            anySelected = anySelected || selected;
-            const QString name = displayNameOf(option).isEmpty()
-                                     ? platform::localizedFormat(QStringLiteral("player.track_number.format"),
-                                                                 QStringLiteral("Player"), locale, {qint64(i + 1)})
-                                     : displayNameOf(option);
-            const qint64 trackId = option.id;
-            rows.append({name, {}, selected, [this, trackId] {
-                             if (auto* media = viewModel->avPlayer()) {
-                                 media->setOption("sid", QString::number(trackId));
-                             }
-                             showSubtitleTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        rows.prepend({localized(this, QStringLiteral("common.off")), {}, !anySelected, [this] {
-                          if (auto* media = viewModel->avPlayer()) {
-                              media->setOption("sid", QStringLiteral("no"));
-                          }
-                          showSubtitleTrackPicker = false;
-                          invalidate();
-                      }});
-        return new TrackPickerSheetView(text(this, "player.subtitles.title"), rows, TrackPicker::plainRowHeight,
-                                        closeSheet(&PlayerView::showSubtitleTrackPicker));
-    });
-    videoSheet_ = new Sheet(this, [this, closeSheet] {
-        const MediaPlayer* player = viewModel->avPlayer();
-        const QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
-        const std::optional<qint64> variantLimit = viewModel->variantPeakBitRate();
-        QList<TrackPickerRow> rows;
-        for (const VideoTrackItem& entry : videoTrackItems) {
-            // A track of the file is chosen in place; a variant of a master playlist (or the
-            // automatic entry, which has no bit rate) restarts the stream limited to it.
-            std::optional<qint64> peakBitRate;
-            if (entry.preferredPeakBitRate) {
-                peakBitRate = std::llround(*entry.preferredPeakBitRate);
-            }
-            bool selected = false;
-            if (entry.option) {
-                for (const MediaTrack& track : tracks) {
-                    selected = selected || (track.type == QLatin1String("video") && track.id == entry.option->id && track.isSelected);
-                }
-            } else {
-                selected = peakBitRate == variantLimit;
-            }
-            rows.append({entry.title(Environment::of(this)->locale()), entry.detail(), selected, [this, entry, peakBitRate] {
-                             auto* media = viewModel->avPlayer();
-                             if (media && media->currentItem()) {
-                                 if (entry.option) {
-                                     media->setOption("vid", QString::number(entry.option->id));
-                                 } else {
-                                     viewModel->playVariant(peakBitRate);
-                                 }
-                             }
-                             showVideoTrackPicker = false;
-                             invalidate();
-                         }});
-        }
-        return new TrackPickerSheetView(text(this, "player.video_track.title"), rows, TrackPicker::detailRowHeight,
-                                        closeSheet(&PlayerView::showVideoTrackPicker));
-    });
-    for (auto [sheet, flag] : {std::pair{audioSheet_, &PlayerView::showAudioTrackPicker},
-                               std::pair{subtitleSheet_, &PlayerView::showSubtitleTrackPicker},
-                               std::pair{videoSheet_, &PlayerView::showVideoTrackPicker}}) {
-        connect(sheet, &Presentation::dismissed, this, closeSheet(flag));
-    }
 
     sync_ = new DeferredSync(this, [this] { sync(); });
     for (auto signal : {&PlayerViewModel::channelTitleChanged, &PlayerViewModel::isPlayingChanged,
@@ -350,7 +240,9 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         connect(viewModel, signal, this, [this] { invalidate(); });
     }
     connect(viewModel, &PlayerViewModel::currentAspectChanged, this, [this] {
-        applyAspect();
+        if (surfaceView_) {
+            surfaceView_->setAspect(this->viewModel->currentAspect());
+        }
         invalidate();
     });
     connect(viewModel, &PlayerViewModel::isLockChanged, this, [this] {
@@ -361,19 +253,19 @@ PlayerView::PlayerView(PlayerViewModel* model, std::shared_ptr<AdsService> ads,
         handleLoadingChange(this->viewModel->isLoading());
         invalidate();
     });
-    wasShowingNativeAd = shouldShowNativeAd();
-    platform::NotificationCenter::defaultCenter().addObserver(adsNativeAdReadyNotification, this,
-                                                              [this](const platform::Notification&) { loadNativeAdIfNeeded(); });
-    applyAspect();
+    platform::NotificationCenter::defaultCenter().addObserver(
+        adsNativeAdReadyNotification, this,
+        [this](const platform::Notification&) { nativeAdCard_->loadNativeAdIfNeeded(shouldShowNativeAd()); });
+    if (surfaceView_) {
+        surfaceView_->setAspect(viewModel->currentAspect());
+    }
     sync();
 }
 
 PlayerView::~PlayerView()
 {
     onPlayerDisappear();
-    // The surface's render context holds the engine's handle: it goes first, wherever it is shown.
-    delete surface_;
-    delete pipWindow_;
+    delete std::exchange(surfaceView_, nullptr); // before the view model, whose engine its surface draws
 }
 
 PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name)
@@ -406,12 +298,7 @@ PlayerView::StatusOverlay PlayerView::makeOverlay(double opacity, int contentSpa
     }
     overlay.arrangement->addWidget(overlay.content, 0, Qt::AlignVCenter);
 
-    overlay.cardSlot = new QWidget(overlay.layer);
-    auto* slot = new QVBoxLayout(overlay.cardSlot);
-    slot->setContentsMargins(0, 0, 0, 0);
-    overlay.card = new EmbeddedNativeAdView(overlay.cardSlot);
-    slot->addWidget(overlay.card);
-    overlay.cardSlot->hide();
+    overlay.cardSlot = new PlayerNativeAdCard::Place(overlay.layer);
     overlay.arrangement->addWidget(overlay.cardSlot);
     overlay.layer->hide();
     return overlay;
@@ -454,7 +341,7 @@ void PlayerView::showEvent(QShowEvent* event)
     }
     hasAppeared = true;
     viewModel->playCurrent();
-    loadNativeAdIfNeeded();
+    nativeAdCard_->loadNativeAdIfNeeded(shouldShowNativeAd());
     startWatchReviewTimer();
 }
 
@@ -468,8 +355,8 @@ void PlayerView::resizeEvent(QResizeEvent* event)
 void PlayerView::layoutLayers()
 {
     const QRect bounds = rect();
-    if (surfaceContainer_) {
-        surfaceContainer_->setGeometry(bounds);
+    if (surfaceView_) {
+        surfaceView_->setGeometry(bounds);
     }
     for (QWidget* layer : {loading_.layer, paused_.layer, error_.layer, controlsLayer_}) {
         layer->setGeometry(bounds);
@@ -477,8 +364,8 @@ void PlayerView::layoutLayers()
     unlockButton_->move(bounds.width() - 16 - unlockButton_->width(), bounds.height() - 16 - unlockButton_->height());
     hud_->centreIn(bounds);
     // Back to front, as the layers stack.
-    if (surfaceContainer_) {
-        surfaceContainer_->lower();
+    if (surfaceView_) {
+        surfaceView_->lower();
     }
     loading_.layer->raise();
     paused_.layer->raise();
@@ -497,7 +384,7 @@ void PlayerView::sync()
 {
     // Once per turn, as a render would: a state that lasts only inside one change (loading ends a
     // moment before the failure is set) takes no card.
-    followNativeAdCondition();
+    nativeAdCard_->followNativeAdCondition(shouldShowNativeAd());
     syncOverlays();
     syncControls();
     unlockButton_->setVisible(viewModel->isLock() && (isUnlockButtonVisible_ || unlockFader_->isFading()));
@@ -509,28 +396,24 @@ void PlayerView::sync()
         streamInfoAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
     }
     streamInfoAlert_->setPresented(streamInfoMessage.has_value());
-    const int windowHeight = window() ? window()->height() : height();
-    audioSheet_->setHeight(TrackPicker::cappedSheetHeight(int(audioTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
-    subtitleSheet_->setHeight(
-        TrackPicker::cappedSheetHeight(int(subtitleTrackItems.size()) + 1, TrackPicker::plainRowHeight, windowHeight));
-    videoSheet_->setHeight(TrackPicker::cappedSheetHeight(int(videoTrackItems.size()), TrackPicker::detailRowHeight, windowHeight));
-    audioSheet_->setPresented(showAudioTrackPicker);
-    subtitleSheet_->setPresented(showSubtitleTrackPicker);
-    videoSheet_->setPresented(showVideoTrackPicker);
-    std::optional<std::pair<const char*, QString>> trackAlert;
-    if (audioTrackAlertMessage) {
-        trackAlert = std::pair{"player.audio.title", *audioTrackAlertMessage};
-    } else if (subtitleTrackAlertMessage) {
-        trackAlert = std::pair{"player.subtitles.title", *subtitleTrackAlertMessage};
-    } else if (videoTrackAlertMessage) {
-        trackAlert = std::pair{"player.video_track.title", *videoTrackAlertMessage};
+    const TrackPicker* withMessage = nullptr;
+    for (TrackPicker* picker : trackPickers()) {
+        picker->sync();
+        if (!withMessage && picker->alertMessage()) {
+            withMessage = picker;
+        }
     }
-    if (trackAlert && !trackAlert_->isPresented()) {
-        trackAlert_->setTitle(text(this, trackAlert->first));
-        trackAlert_->setMessage(trackAlert->second);
+    if (withMessage && !trackAlert_->isPresented()) {
+        trackAlert_->setTitle(withMessage->alertTitle());
+        trackAlert_->setMessage(*withMessage->alertMessage());
         trackAlert_->setOkTitle(localized(this, QStringLiteral("common.ok")));
     }
-    trackAlert_->setPresented(trackAlert.has_value());
+    trackAlert_->setPresented(withMessage != nullptr);
+}
+
+std::array<TrackPicker*, 3> PlayerView::trackPickers() const
+{
+    return {audioTrackPicker_, subtitleTrackPicker_, videoTrackPicker_};
 }
 
 void PlayerView::syncOverlays()
@@ -561,20 +444,17 @@ void PlayerView::syncOverlays()
 void PlayerView::syncOverlay(StatusOverlay& overlay, bool shown, bool mayBeCompact)
 {
     const bool compact = usesCompactLayout();
-    QWidget* card = shown ? nativeAdPayload.data() : nullptr;
+    QWidget* card = shown ? nativeAdCard_->view() : nullptr;
+    const bool sideBySide = card && compact && mayBeCompact;
     overlay.layer->setVisible(shown);
-    overlay.card->installAdView(card);
-    overlay.cardSlot->setVisible(card != nullptr);
-    overlay.cardSlot->setFixedHeight(nativeAdCardHeight() + (compact && mayBeCompact ? 0 : 8));
+    overlay.cardSlot->place(card, nativeAdCardHeight(), sideBySide);
     if (overlay.logo) {
         overlay.logo->setVisible(!compact);
         overlay.compactLogo->setVisible(compact);
     }
-    const bool sideBySide = card && compact && mayBeCompact;
     // Side by side: the card leads (a right-to-left row puts the first item, the column, last).
     overlay.arrangement->setDirection(sideBySide ? QBoxLayout::RightToLeft : QBoxLayout::TopToBottom);
     overlay.arrangement->setContentsMargins(sideBySide ? 12 : 0, 0, sideBySide ? 12 : 0, 0);
-    overlay.cardSlot->layout()->setContentsMargins(sideBySide ? 0 : 12, sideBySide ? 0 : 8, sideBySide ? 0 : 12, 0);
     if (sideBySide) {
         overlay.arrangement->setSpacing(12);
         overlay.content->setFixedWidth(128);
@@ -629,10 +509,12 @@ void PlayerView::onPlayerDisappear()
     }
     shouldPromptReviewAfterWatch = false;
     viewModel->stop();
-    returnFromPictureInPicture(); // nothing plays there any more
+    if (surfaceView_) {
+        surfaceView_->returnFromPictureInPicture(); // nothing plays there any more
+    }
     cancelUnlockHideTask();
     gestureHUDHideTask->cancel();
-    releaseNativeAd();
+    nativeAdCard_->close();
 }
 
 void PlayerView::startWatchReviewTimer()
@@ -644,285 +526,20 @@ void PlayerView::startWatchReviewTimer()
     watchReviewTask->start(watchReviewDelay, [this] { shouldPromptReviewAfterWatch = true; }, Environment::of(this)->clock());
 }
 
-void PlayerView::loadNativeAdIfNeeded()
+platform::media::VideoSurface* PlayerView::surface() const
 {
-    if (hasDisappeared || nativeAdPayload || !shouldShowNativeAd()) {
-        return; // a card on show stays, even the placeholder
-    }
-    if (adsService) {
-        if (auto ad = adsService->takeNativeAdView()) {
-            nativeAdPayload = ad->view;
-            nativeAdClose = ad->close;
-            invalidate();
-            return;
-        }
-    }
-    if (platform::UserDefaults::standard().boolForKey(debugForceNativeAdCardKey)) {
-        nativeAdPayload = new DebugNativeAdFallbackView;
-        nativeAdClose = nullptr;
-        invalidate();
-    }
-}
-
-void PlayerView::followNativeAdCondition()
-{
-    const bool wanted = shouldShowNativeAd();
-    if (wanted != wasShowingNativeAd) {
-        wasShowingNativeAd = wanted;
-        if (wanted) {
-            loadNativeAdIfNeeded();
-        } else {
-            releaseNativeAd();
-        }
-    }
-}
-
-void PlayerView::releaseNativeAd()
-{
-    if (nativeAdPayload) {
-        delete nativeAdPayload.data();
-    }
-    nativeAdPayload.clear();
-    if (auto close = std::exchange(nativeAdClose, nullptr)) {
-        close();
-    }
-}
-
-void PlayerView::applyAspect()
-{
-    const PlayerAspect aspect = viewModel->currentAspect();
-    if (surfaceContainer_) {
-        surfaceContainer_->setForcedAspectRatio(forcedRatio(aspect));
-    }
-    if (pipWindow_) {
-        pipWindow_->container()->setForcedAspectRatio(forcedRatio(aspect));
-    }
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player) {
-        return;
-    }
-    const bool fills = aspect == PlayerAspect::fill || aspect == PlayerAspect::ratio16x9 || aspect == PlayerAspect::ratio4x3;
-    try {
-        player->setOption("keepaspect", aspect == PlayerAspect::stretch ? QStringLiteral("no") : QStringLiteral("yes"));
-        player->setOption("panscan", fills ? QStringLiteral("1") : QStringLiteral("0"));
-    } catch (const platform::media::MediaError& error) {
-        qWarning("The picture's aspect cannot be set: %s", error.what());
-    }
-}
-
-void PlayerView::handlePictureInPictureButton()
-{
-    if (!surface_) {
-        return;
-    }
-    if (pipWindow_) {
-        returnFromPictureInPicture();
-        return;
-    }
-    pipWindow_ = new platform::media::PictureInPictureWindow;
-    pipWindow_->takeSurface(surface_, surfaceContainer_->forcedAspectRatio());
-    connect(pipWindow_, &platform::media::PictureInPictureWindow::returnRequested, this,
-            [this] { returnFromPictureInPicture(); });
-    pipWindow_->show();
+    return surfaceView_ ? surfaceView_->surface() : nullptr;
 }
 
 QWidget* PlayerView::pictureInPictureWindow() const
 {
-    return pipWindow_;
-}
-
-void PlayerView::returnFromPictureInPicture()
-{
-    if (!pipWindow_) {
-        return;
-    }
-    surface_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    surfaceContainer_->setSurface(surface_);
-    layoutLayers();
-    pipWindow_->deleteLater();
-    pipWindow_ = nullptr;
-}
-
-void PlayerView::loadAudioTracks()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player || !player->currentItem()) {
-        audioTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-        invalidate();
-        return;
-    }
-    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
-        audioTrackAlertMessage = text(this, "player.error.could_not_load_audio_tracks"); // failed, or not open yet
-        invalidate();
-        return;
-    }
-    // libmpv lists the renditions of an HLS master by their languages only; the master names them.
-    const platform::media::MediaItem item = *player->currentItem();
-    if (player->textProperty("file-format") == QLatin1String("hls") &&
-        (!audioRenditions || audioRenditions->first != item.entryId)) {
-        [](QPointer<PlayerView> self, platform::media::MediaItem asked) -> QCoro::Task<void> {
-            QList<HLSRendition> renditions = co_await fetchHLSRenditions(asked.url);
-            if (!self) {
-                co_return; // the screen closed while the playlist was on its way
-            }
-            const MediaPlayer* media = self->viewModel->avPlayer();
-            const auto current = media ? media->currentItem() : std::nullopt;
-            if (current && current->entryId == asked.entryId) {
-                self->audioRenditions = std::pair{asked.entryId, std::move(renditions)};
-                self->showAudioTracks();
-            }
-        }(QPointer(this), item);
-        return;
-    }
-    showAudioTracks();
-}
-
-void PlayerView::showAudioTracks()
-{
-    const MediaPlayer* player = viewModel->avPlayer();
-    QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
-    const auto item = player ? player->currentItem() : std::nullopt;
-    if (item && audioRenditions && audioRenditions->first == item->entryId) {
-        nameTracksByRenditions(tracks, audioRenditions->second);
-    }
-    QList<AudioTrackItem> items;
-    for (const MediaTrack& track : tracks) {
-        if (track.type == QLatin1String("audio")) {
-            items.append(audioTrackItem(int(items.size()), track));
-        }
-    }
-    if (items.size() < 2) {
-        audioTrackAlertMessage = text(this, "player.error.no_alternative_audio_tracks");
-    } else {
-        audioTrackItems = items;
-        showAudioTrackPicker = true;
-    }
-    invalidate();
-}
-
-void PlayerView::loadSubtitleTracks()
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    if (!player || !player->currentItem()) {
-        subtitleTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-        invalidate();
-        return;
-    }
-    if (player->currentItem()->status != platform::media::ItemStatus::readyToPlay) {
-        subtitleTrackAlertMessage = text(this, "player.error.could_not_load_subtitles"); // failed, or not open yet
-        invalidate();
-        return;
-    }
-    QList<MediaTrack> items;
-    for (const MediaTrack& track : player->tracks()) {
-        if (track.type == QLatin1String("sub")) {
-            items.append(track);
-        }
-    }
-    if (items.isEmpty()) {
-        subtitleTrackAlertMessage = text(this, "player.error.no_subtitles");
-    } else {
-        subtitleTrackItems = items;
-        showSubtitleTrackPicker = true;
-    }
-    invalidate();
-}
-
-void PlayerView::prepareVideoTracks(bool present, bool showErrors)
-{
-    platform::media::MediaPlayer* player = viewModel->avPlayer();
-    const std::optional<platform::media::MediaItem> item = player ? player->currentItem() : std::nullopt;
-    const std::optional<QUrl> url = viewModel->currentStreamURL();
-    if (!item || !url) {
-        if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.no_stream_loaded");
-            invalidate();
-        }
-        return;
-    }
-    // A stream that failed, or is not open yet, offers nothing to choose from, and its server is
-    // not asked again; the next tap looks again.
-    if (item->status != platform::media::ItemStatus::readyToPlay) {
-        if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.could_not_load_video_tracks");
-            invalidate();
-        }
-        return;
-    }
-    if (preparedVideoTracksURL == url) {
-        if (preparedVideoTracksHasAlternatives) {
-            showVideoTrackPicker = showVideoTrackPicker || present;
-        } else if (showErrors) {
-            videoTrackAlertMessage = text(this, "player.error.no_alternative_video_tracks");
-        }
-        invalidate();
-        return;
-    }
-    if (isPreparingVideoTracks) {
-        pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
-        return;
-    }
-    isPreparingVideoTracks = true;
-    pendingVideoTracksPresentation = pendingVideoTracksPresentation || present;
-
-    const std::optional<QString> noAlternatives =
-        showErrors ? std::optional(text(this, "player.error.no_alternative_video_tracks")) : std::nullopt;
-    const auto apply = [this, noAlternatives](const QUrl& key, QList<VideoTrackItem> entries) {
-        if (viewModel->currentStreamURL() != key) {
-            isPreparingVideoTracks = false;
-            pendingVideoTracksPresentation = false;
-            return;
-        }
-        const bool hasAlternatives = !entries.isEmpty();
-        preparedVideoTracksURL = key;
-        preparedVideoTracksHasAlternatives = hasAlternatives;
-        isPreparingVideoTracks = false;
-        videoTrackItems = std::move(entries);
-        if (!hasAlternatives) {
-            if (noAlternatives) {
-                videoTrackAlertMessage = noAlternatives;
-            }
-        } else if (pendingVideoTracksPresentation) {
-            showVideoTrackPicker = true;
-        }
-        pendingVideoTracksPresentation = false;
-        invalidate();
-    };
-
-    // libmpv lists every variant of an HLS stream as a video track of its own, unnamed and in
-    // playlist order: the master playlist names them. Any other stream is never asked for a
-    // playlist, since a second connection may cost the one that plays.
-    if (player->textProperty("file-format") != QStringLiteral("hls")) {
-        QList<VideoTrackItem> fromFile;
-        for (const MediaTrack& track : player->tracks()) {
-            if (track.type == QLatin1String("video")) {
-                fromFile.append(videoTrackItem(int(fromFile.size()), track));
-            }
-        }
-        apply(*url, fromFile.size() > 1 ? fromFile : QList<VideoTrackItem>{});
-        return;
-    }
-    [](QPointer<PlayerView> self, QUrl key, auto apply) -> QCoro::Task<void> {
-        const std::optional<QList<VideoTrackItem>> items = co_await self->viewModel->loadHLSVariantItems();
-        // None: a start came meanwhile, and the state is the new start's.
-        if (self && items) {
-            apply(key, *items);
-        }
-    }(QPointer(this), *url, apply);
+    return surfaceView_ ? surfaceView_->pictureInPictureWindow() : nullptr;
 }
 
 void PlayerView::handleLoadingChange(bool loading)
 {
-    if (loading) {
-        videoTrackItems.clear();
-        preparedVideoTracksURL.reset();
-        preparedVideoTracksHasAlternatives = false;
-        isPreparingVideoTracks = false;
-        pendingVideoTracksPresentation = false;
-        return;
-    }
-    if (!hasDisappeared) {
-        prepareVideoTracks(false, false);
+    if (loading || !hasDisappeared) {
+        videoTrackPicker_->handleLoadingChange(loading);
     }
 }
 

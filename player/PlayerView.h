@@ -1,20 +1,20 @@
 #pragma once
-// The full-screen player: the picture, the loading, paused and error overlays with the channel logo,
-// the controls over the picture, the lock with its unlock button, the drags for volume and
-// brightness with their HUD, the track pickers, the settings menu, sharing, picture-in-picture and
-// the output-device picker.
+// The full-screen player. It stacks its views, back to front: the picture (PlayerSurfaceView), the
+// loading, paused and error overlays with the channel logo and the native-ad card, the controls
+// (PlayerTopBar and PlayerBottomPanel), the unlock button and the drag's HUD; it presents the
+// track pickers, sharing and the stream information. What it keeps is the screen's own: which
+// overlay shows, the lock's unlock button, the drags for volume and brightness, and the timers.
 //
 // Threading: main thread only. The screen owns its view model (and with it the engine): it goes
 // with the screen. Every continuation of a task the screen starts checks that the screen is still
 // there; after the screen has closed nothing starts a stream.
 
-#include "player/HLSRenditions.h"
 #include "player/PlayerGestures.h"
-#include "player/TrackDescriptions.h"
+#include "player/PlayerNativeAdCard.h"
 
-#include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -22,15 +22,14 @@ class AdsService;
 class PlayerViewModel;
 class PreferencesRepository;
 class QLabel;
+class TrackPicker;
 
 namespace platform {
 class Timer;
 }
 namespace platform::media {
-class PictureInPictureWindow;
 class VideoSurface;
-class VideoSurfaceContainer;
-} // namespace platform::media
+}
 namespace platform::ui {
 class Alert;
 class DeferredSync;
@@ -66,8 +65,9 @@ public:
     // State, readable by tests.
     bool isUnlockButtonVisible() const { return isUnlockButtonVisible_; }
     const std::optional<GestureControlKind>& gestureHUD() const { return gestureHUD_; }
-    platform::media::VideoSurface* surface() const { return surface_; }
-    /// The small window that carries the picture while picture-in-picture is on; null otherwise.
+    /// The picture, and the small window that carries it while picture-in-picture is on; null
+    /// when there is none.
+    platform::media::VideoSurface* surface() const;
     QWidget* pictureInPictureWindow() const;
     QList<platform::ui::MenuItem> settingsMenuContent();
     /// The text the share sheet hands on: the current address without its credentials.
@@ -92,8 +92,7 @@ private:
         QWidget* content = nullptr; // the status column: logo, symbol or indicator, text
         QWidget* logo = nullptr;
         QWidget* compactLogo = nullptr;
-        QWidget* cardSlot = nullptr;
-        class EmbeddedNativeAdView* card = nullptr;
+        PlayerNativeAdCard::Place* cardSlot = nullptr;
     };
 
     StatusOverlay makeOverlay(double opacity, int contentSpacing, bool withLogo, const char* name);
@@ -109,18 +108,8 @@ private:
     void scheduleGestureHUDHide();
     void onPlayerDisappear();
     void startWatchReviewTimer();
-    void loadNativeAdIfNeeded();
-    void releaseNativeAd();
-    /// Takes a card when the not-playing state has begun since the last look, gives it back when it ended.
-    void followNativeAdCondition();
-    void applyAspect();
-    void handlePictureInPictureButton();
-    void returnFromPictureInPicture();
-    void loadAudioTracks();
-    void showAudioTracks();
-    void loadSubtitleTracks();
-    void prepareVideoTracks(bool present, bool showErrors);
     void handleLoadingChange(bool loading);
+    std::array<TrackPicker*, 3> trackPickers() const;
     QColor iconColor() const;
 
     PlayerViewModel* viewModel;
@@ -128,23 +117,7 @@ private:
     std::optional<QString> streamInfoMessage;
     bool isUnlockButtonVisible_ = false;
     std::unique_ptr<platform::Timer> unlockHideTask;
-    bool showAudioTrackPicker = false;
-    QList<AudioTrackItem> audioTrackItems;
-    std::optional<QString> audioTrackAlertMessage;
-    std::optional<std::pair<qint64, QList<HLSRendition>>> audioRenditions; // of the item with that entry id
-    bool showSubtitleTrackPicker = false;
-    QList<platform::media::MediaTrack> subtitleTrackItems;
-    std::optional<QString> subtitleTrackAlertMessage;
-    bool showVideoTrackPicker = false;
-    QList<VideoTrackItem> videoTrackItems;
-    std::optional<QString> videoTrackAlertMessage;
-    std::optional<QUrl> preparedVideoTracksURL;
-    bool preparedVideoTracksHasAlternatives = false;
-    bool isPreparingVideoTracks = false;
-    bool pendingVideoTracksPresentation = false;
-    std::optional<QUrl> selectedVideoStreamURL; // the variant played in place of the channel's address
-    QPointer<QWidget> nativeAdPayload;
-    std::function<void()> nativeAdClose;
+    PlayerNativeAdCard* nativeAdCard_;
     std::unique_ptr<platform::Timer> watchReviewTask;
     bool shouldPromptReviewAfterWatch = false;
     std::optional<GestureControlKind> gestureHUD_;
@@ -152,18 +125,14 @@ private:
     std::optional<bool> dragIsRightSide;
     float dragStartVolume = 0;
     double dragStartBrightness = 0;
-    std::shared_ptr<AdsService> adsService;
     std::shared_ptr<PreferencesRepository> preferences;
 
-    bool wasShowingNativeAd = false; // shouldShowNativeAd() when last looked at
     bool hasAppeared = false;
     bool hasDisappeared = false;
     std::optional<QPointF> pressPosition;
     bool pressBecameDrag = false;
 
-    platform::media::VideoSurfaceContainer* surfaceContainer_ = nullptr;
-    platform::media::VideoSurface* surface_ = nullptr;
-    platform::media::PictureInPictureWindow* pipWindow_ = nullptr;
+    class PlayerSurfaceView* surfaceView_ = nullptr;
     StatusOverlay loading_;
     StatusOverlay paused_;
     StatusOverlay error_;
@@ -176,10 +145,10 @@ private:
     platform::ui::Fader* unlockFader_;
     class GestureControlHUD* hud_;
     platform::ui::Sheet* shareSheet_;
-    platform::ui::Sheet* audioSheet_;
-    platform::ui::Sheet* subtitleSheet_;
-    platform::ui::Sheet* videoSheet_;
     platform::ui::Alert* streamInfoAlert_;
-    platform::ui::Alert* trackAlert_;
+    class AudioTrackPicker* audioTrackPicker_;
+    class SubtitleTrackPicker* subtitleTrackPicker_;
+    class VideoTrackPicker* videoTrackPicker_;
+    platform::ui::Alert* trackAlert_; // the pickers' one alert: the first picker's message that is set
     platform::ui::DeferredSync* sync_;
 };

@@ -97,14 +97,3 @@ TEST(PlayerGesturesTest, PickerSheetsGrowWithTheirRowsUpToTheWindow)
     EXPECT_EQ(TrackPicker::cappedSheetHeight(40, TrackPicker::detailRowHeight, 600), 600);
     EXPECT_EQ(TrackPicker::cappedSheetHeight(2, TrackPicker::detailRowHeight, 600), 296);
 }
-
-TEST(PlayerGesturesTest, QualityAddressesMatchByTextOrHostAndLastSegment)
-{
-    using TrackPicker::streamURLsMatch;
-    const QUrl variant(QStringLiteral("http://tv.example/hls/high/index.m3u8"));
-    EXPECT_TRUE(streamURLsMatch(variant, variant));
-    EXPECT_TRUE(streamURLsMatch(QUrl(QStringLiteral("http://tv.example/x/mid.m3u8")), QUrl(QStringLiteral("http://tv.example/y/mid.m3u8"))));
-    EXPECT_FALSE(streamURLsMatch(QUrl(QStringLiteral("http://a.example/mid.m3u8")), QUrl(QStringLiteral("http://b.example/mid.m3u8"))));
-    EXPECT_FALSE(streamURLsMatch(std::nullopt, variant));
-    EXPECT_FALSE(streamURLsMatch(QUrl(QStringLiteral("http://tv.example/a/")), QUrl(QStringLiteral("http://tv.example/b/"))));
-}

@@ -1,0 +1,82 @@
+#include "player/AudioTrackPicker.h"
+
+#include "platform/media/MediaPlayer.h"
+#include "platform/ui/Environment.h"
+#include "player/PlayerViewModel.h"
+
+#include <QPointer>
+
+using platform::media::MediaPlayer;
+using platform::media::MediaTrack;
+
+AudioTrackPicker::AudioTrackPicker(PlayerViewModel* model, QWidget* screen)
+    : TrackPicker(screen, "player.audio_track.title", "player.audio.title", detailRowHeight), viewModel(model)
+{
+}
+
+void AudioTrackPicker::loadAudioTracks()
+{
+    MediaPlayer* player = viewModel->avPlayer();
+    if (!hasReadyItem(player, true, "player.error.could_not_load_audio_tracks")) {
+        return;
+    }
+    // libmpv lists the renditions of an HLS master by their languages only; the master names them.
+    const platform::media::MediaItem item = *player->currentItem();
+    if (player->textProperty("file-format") == QLatin1String("hls") &&
+        (!audioRenditions || audioRenditions->first != item.entryId)) {
+        [](QPointer<AudioTrackPicker> self, platform::media::MediaItem asked) -> QCoro::Task<void> {
+            QList<HLSRendition> renditions = co_await fetchHLSRenditions(asked.url);
+            if (!self) {
+                co_return; // the screen closed while the playlist was on its way
+            }
+            const MediaPlayer* media = self->viewModel->avPlayer();
+            const auto current = media ? media->currentItem() : std::nullopt;
+            if (current && current->entryId == asked.entryId) {
+                self->audioRenditions = std::pair{asked.entryId, std::move(renditions)};
+                self->showAudioTracks();
+            }
+        }(QPointer(this), item);
+        return;
+    }
+    showAudioTracks();
+}
+
+void AudioTrackPicker::showAudioTracks()
+{
+    const MediaPlayer* player = viewModel->avPlayer();
+    QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+    const auto item = player ? player->currentItem() : std::nullopt;
+    if (item && audioRenditions && audioRenditions->first == item->entryId) {
+        nameTracksByRenditions(tracks, audioRenditions->second);
+    }
+    QList<AudioTrackItem> items;
+    for (const MediaTrack& track : tracks) {
+        if (track.type == QLatin1String("audio")) {
+            items.append(audioTrackItem(int(items.size()), track));
+        }
+    }
+    if (items.size() < 2) {
+        setAlertMessage(text("player.error.no_alternative_audio_tracks"));
+    } else {
+        audioTrackItems = items;
+        setSheetPresented(true);
+    }
+}
+
+QList<TrackPickerRow> AudioTrackPicker::rows()
+{
+    const MediaPlayer* player = viewModel->avPlayer();
+    const QList<MediaTrack> tracks = player ? player->tracks() : QList<MediaTrack>{};
+    QList<TrackPickerRow> rows;
+    for (const AudioTrackItem& item : audioTrackItems) {
+        const qint64 trackId = item.option.id;
+        const bool selected = isTrackInPlay(tracks, "audio", trackId);
+        rows.append({item.title(platform::ui::Environment::of(screen())->locale()), item.detail(), selected, [this, trackId] {
+                         if (auto* media = viewModel->avPlayer()) {
+                             media->setOption("aid", QString::number(trackId));
+                         }
+                         setSheetPresented(false);
+                     }});
+    }
+    return rows;
+}
