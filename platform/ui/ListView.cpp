@@ -41,7 +41,6 @@ ListView::ListView(QWidget* parent) : QListView(parent)
     setSelectionMode(NoSelection);
     setEditTriggers(NoEditTriggers);
     setMovement(Static);
-    setResizeMode(Adjust);
     setMouseTracking(true);
     setAutoFillBackground(true);
     viewport()->setAttribute(Qt::WA_Hover);
@@ -143,6 +142,9 @@ void ListView::applyStyle()
     const QModelIndex top = changed && model() && isVisible() ? indexAt(QPoint(viewport()->width() / 4, 12)) : QModelIndex();
     style_ = next;
     applyUniformity();
+    // A list's rows keep their places when only its height changes (a search field shows): another
+    // pass over a million rows for that would stall the screen. The grid wraps at its width.
+    setResizeMode(grid ? Adjust : Fixed);
     if (grid) {
         setFlow(LeftToRight);
         setWrapping(true);

@@ -7,6 +7,13 @@ int ListModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : rowCount_;
 }
 
+// A view's layout pass asks for one index per row: this one skips the two virtual calls of the
+// base's bounds check.
+QModelIndex ListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    return row >= 0 && row < rowCount_ && column == 0 && !parent.isValid() ? createIndex(row, column) : QModelIndex();
+}
+
 QVariant ListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.model() != this) {

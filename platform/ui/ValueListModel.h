@@ -49,6 +49,7 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     /// Display and accessible text: a header's title, or the value's text (see ValueListModel).
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     /// Value rows are enabled and selectable; header rows are neither (keyboard moves skip them).

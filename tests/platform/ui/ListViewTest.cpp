@@ -207,6 +207,36 @@ TEST(ValueListModel, RowsReadThroughPositionsIntoValuesSharedWithTheirOwner)
     EXPECT_EQ(model.value(1)->name, QStringLiteral("Item 1"));
 }
 
+TEST(ValueListModel, IndexesExistForItsOwnRowsOnly)
+{
+    ValueListModel<Item> model([](const Item& item) { return item.name; });
+    model.setSections({{QStringLiteral("A"), items(2)}, {QString(), items(3)}}); // a header and five values
+    ASSERT_EQ(model.rowCount(), 6);
+    const QModelIndex valid = model.index(0);
+    const struct {
+        int row;
+        int column;
+        QModelIndex parent;
+        bool exists;
+    } cases[] = {
+        {0, 0, {}, true},   {5, 0, {}, true},     {-1, 0, {}, false},
+        {6, 0, {}, false},  {0, 1, {}, false},    {0, -1, {}, false},
+        {0, 0, valid, false},
+    };
+    for (const auto& each : cases) {
+        const QModelIndex index = model.index(each.row, each.column, each.parent);
+        EXPECT_EQ(index.isValid(), each.exists) << each.row << "," << each.column;
+        EXPECT_EQ(index.isValid(), model.hasIndex(each.row, each.column, each.parent)) << each.row << "," << each.column;
+        if (each.exists) {
+            EXPECT_EQ(index.row(), each.row);
+            EXPECT_EQ(index.model(), &model);
+        }
+    }
+    EXPECT_EQ(model.data(model.index(1)).toString(), QStringLiteral("Item 0"));
+    model.setValues({});
+    EXPECT_FALSE(model.index(0).isValid()) << "an emptied list has no rows left";
+}
+
 TEST(ListView, ResetKeepsTheScrollPositionAndCurrentRowOnlyWhenAsked)
 {
     Fixture list;
@@ -236,6 +266,40 @@ TEST(ListView, ResetKeepsTheScrollPositionAndCurrentRowOnlyWhenAsked)
     list.model.setValues(items(5000));
     QApplication::processEvents();
     EXPECT_EQ(list.view.verticalScrollBar()->value(), 0);
+}
+
+TEST(ListView, AChangeOfHeightLeavesTheRowsInPlaceAndTheLastRowWithinReach)
+{
+    Fixture list;
+    list.model.setValues(items(5000));
+    list.show();
+    QScrollBar* bar = list.view.verticalScrollBar();
+    bar->setValue(44 * 1990);
+    QApplication::processEvents();
+    const int offset = bar->value();
+    const int topRow = list.view.indexAt(QPoint(10, 10)).row();
+    const QRect row2000 = list.view.visualRect(list.model.index(2000));
+
+    for (const int height : {300, 844, 600}) {
+        list.view.resize(390, height);
+        QTest::qWait(150); // longer than a delayed layout would wait
+        EXPECT_EQ(bar->value(), offset) << height;
+        EXPECT_EQ(list.view.indexAt(QPoint(10, 10)).row(), topRow) << height;
+        EXPECT_EQ(list.view.visualRect(list.model.index(2000)), row2000) << height;
+        EXPECT_EQ(bar->pageStep(), list.view.viewport()->height()) << "the scroll range follows the height";
+
+        bar->setValue(bar->maximum());
+        const QRect last = list.view.visualRect(list.model.index(4999));
+        EXPECT_GT(last.height(), 0) << height;
+        EXPECT_LE(last.bottom(), list.view.viewport()->height()) << "the last row shows whole at " << height;
+        EXPECT_GE(last.top(), 0) << height;
+        bar->setValue(offset);
+    }
+
+    list.view.resize(500, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(list.view.visualRect(list.model.index(2000)).width(), list.view.viewport()->width())
+        << "rows follow the width";
 }
 
 TEST(ListView, HeartClickTogglesWithoutOpeningAndRowClickOpens)
