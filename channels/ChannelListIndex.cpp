@@ -44,6 +44,19 @@ void appendFolded(QString& out, const QString& text, const QLocale& locale, bool
     out.append(locale.toLower(text).toCaseFolded());
 }
 
+// The slot whose name holds text position `at`, looking on from `slot` (whose name starts at or
+// before it): hits come in order, mostly a few names apart, so the step grows before the halving.
+qsizetype slotHolding(const qsizetype* starts, qsizetype slot, qsizetype end, qsizetype at)
+{
+    qsizetype low = slot;
+    qsizetype high = slot + 1;
+    for (qsizetype step = 1; high < end && starts[high] <= at; step *= 2) {
+        low = high;
+        high = std::min(end, high + step);
+    }
+    return std::upper_bound(starts + low, starts + high, at) - starts - 1;
+}
+
 // Joins per-slice results in slice order.
 QList<int> joined(std::vector<QList<int>>& parts)
 {
@@ -165,6 +178,12 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
 {
     const QStringMatcher matcher(foldedQuery);
     const qsizetype length = foldedQuery.size();
+    // One character (the first letter typed, over every name) is found faster by the vectorised
+    // character search than by the matcher, whose skips need a longer query.
+    const QChar single = length == 1 ? foldedQuery.front() : QChar();
+    auto find = [&](QStringView text, qsizetype from) {
+        return length == 1 ? text.indexOf(single, from) : matcher.indexIn(text, from);
+    };
     const qsizetype count = candidates ? candidates->size() : size();
     std::vector<QList<int>> parts(static_cast<size_t>(platform::sliceCount(count, minimumScanSlice)));
     platform::forEachSlice(count, minimumScanSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
@@ -172,7 +191,7 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
         if (candidates) {
             for (qsizetype i = begin; i < end; ++i) {
                 const int slot = candidates->at(i);
-                if (matcher.indexIn(foldedName(slot)) >= 0) {
+                if (find(foldedName(slot), 0) >= 0) {
                     found.append(slot);
                 }
             }
@@ -185,11 +204,11 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
         qsizetype from = starts[begin];
         qsizetype slot = begin;
         while (from < starts[end]) {
-            const qsizetype hit = matcher.indexIn(text, from);
+            const qsizetype hit = find(text, from);
             if (hit < 0) {
                 break;
             }
-            slot = std::upper_bound(starts + slot, starts + end + 1, hit) - starts - 1;
+            slot = slotHolding(starts, slot, end, hit);
             if (hit + length <= starts[slot + 1]) {
                 found.append(static_cast<int>(slot));
             }
