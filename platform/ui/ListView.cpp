@@ -143,7 +143,7 @@ void ListView::applyStyle()
     style_ = next;
     applyUniformity();
     // A list's rows keep their places when only its height changes (a search field shows): another
-    // pass over a million rows for that would stall the screen. The grid wraps at its width.
+    // pass over a million rows for that would stall the screen (see resizeEvent()).
     setResizeMode(grid ? Adjust : Fixed);
     if (grid) {
         setFlow(LeftToRight);
@@ -447,7 +447,9 @@ void ListView::focusInEvent(QFocusEvent* event)
 void ListView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
-    if (style_ == ListStyle::grid) {
+    // Rows of their own heights wrap their text at the width; rows of one height are only as wide.
+    const bool widthChanged = event->size().width() != event->oldSize().width();
+    if (style_ == ListStyle::grid || (widthChanged && !uniformItemSizes())) {
         scheduleDelayedItemsLayout();
     }
     scheduleSweep();

@@ -16,7 +16,7 @@
 // uniform rows costs a few milliseconds). A reset that keeps the scroll position
 // (ScrollPosition::keep) lays out at once and restores the offset and the current row before the
 // next paint; any other reset scrolls to the top. A list whose height alone changes is not laid out
-// again (its rows cannot move); the grid is, when its width changes.
+// again (its rows cannot move); the grid and rows of their own heights are, when the width changes.
 //
 // Styles: the phone style (plain or inset-grouped) shows while the device idiom is phone; on a pad the
 // view shows two columns of rounded cards (12 points between the columns and at the sides, the grid

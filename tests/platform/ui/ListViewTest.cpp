@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +380,50 @@ TEST(ListView, RowsTakeTheirOwnHeightsWhenNotUniform)
     list.view.resize(200, 600);
     QApplication::processEvents();
     EXPECT_GT(list.view.visualRect(list.model.index(1)).height(), longRow) << "narrower, the long name takes more lines";
+}
+
+TEST(ListView, RowsOfTheirOwnHeightsFollowTheWidthTheyShowIn)
+{
+    // Names around every wrapping point: some take another line with a little less width.
+    QWidget screen;
+    auto* layout = new QVBoxLayout(&screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ValueListModel<Item> model([](const Item& item) { return item.name; });
+    auto* view = new ListView;
+    view->setModel(&model);
+    view->setRowDelegate(new WrappingDelegate);
+    view->setUniformRowHeights(false);
+    QList<Item> values = items(12);
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        values[i].name = QString(25 + 4 * i, u'x');
+    }
+    model.setValues(values);
+    // Each row as tall as its text at this width, and the next one right below it.
+    auto measuredAtTheirWidth = [&](const char* when) {
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QStyleOptionViewItem option;
+            option.widget = view;
+            const QModelIndex index = model.index(row);
+            const QRect rect = view->visualRect(index);
+            EXPECT_EQ(rect.height(), view->rowDelegate()->sizeHint(option, index).height()) << when << ", row " << row;
+            if (row + 1 < model.rowCount()) {
+                EXPECT_EQ(view->visualRect(model.index(row + 1)).top(), rect.bottom() + 1) << when << ", row " << row;
+            }
+        }
+    };
+    // Laid out before it shows, at the size of a widget that never showed, as a screen's list whose
+    // rows came while another face showed.
+    view->ensurePolished();
+    view->visualRect(model.index(0));
+    layout->addWidget(view);
+    screen.resize(390, 844);
+    screen.show();
+    QTest::qWait(150);
+    measuredAtTheirWidth("shown");
+
+    screen.resize(300, 844);
+    QTest::qWait(150);
+    measuredAtTheirWidth("narrower");
 }
 
 TEST(ListView, HeaderRowsNeitherOpenNorTakeTheKeyboard)
