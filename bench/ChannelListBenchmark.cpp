@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QStringMatcher>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -154,13 +155,22 @@ Library& library()
     return shared;
 }
 
-// The tab's load (the read, the index, the first shown list) against the bare read, in the same run.
+// The tab's load (the read, the index, the first shown list) against the bare read, in the same run:
+// the first load of the process on its own (nothing warm yet), then rounds of a bare read and a load
+// one after the other, so that a slow phase of the machine falls on both; the ratio is the median of
+// the rounds' own ratios. What a round frees is freed before the next one starts.
 void BM_LoadToFirstRows(benchmark::State& state)
 {
+    auto settle = [] { QThreadPool::globalInstance()->waitForDone(); };
+    QElapsedTimer timer;
+    timer.start();
+    library().loadedViewModel().reset();
+    const double firstLoad = millisecondsSince(timer);
+    settle();
     std::vector<double> reads;
     std::vector<double> loads;
+    std::vector<double> ratios;
     for (auto _ : state) {
-        QElapsedTimer timer;
         timer.start();
         QList<Channel> read = platform::waitForTask(library().repositories->fetchAllChannels(), patience);
         reads.push_back(millisecondsSince(timer));
@@ -169,13 +179,17 @@ void BM_LoadToFirstRows(benchmark::State& state)
         timer.start();
         auto viewModel = library().loadedViewModel();
         loads.push_back(millisecondsSince(timer));
+        ratios.push_back(loads.back() / reads.back());
         state.SetIterationTime(loads.back() / 1e3);
+        viewModel.reset();
+        settle();
     }
+    state.counters["first_load_ms"] = firstLoad;
     state.counters["read_ms"] = median(reads);
     state.counters["load_ms"] = median(loads);
-    state.counters["load_per_read"] = median(loads) / median(reads);
+    state.counters["load_per_read"] = median(ratios);
 }
-BENCHMARK(BM_LoadToFirstRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LoadToFirstRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(7);
 
 // What a load costs after the repository has read its rows.
 void BM_IndexAfterRead(benchmark::State& state)
