@@ -5,6 +5,7 @@
 #include <QStringMatcher>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -90,11 +91,12 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
         ChannelTagMask present = 0;
     };
     std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice)));
-    std::vector<ChannelTagMask> masks(static_cast<size_t>(count));
-    std::vector<const QChar*> foldedAt(static_cast<size_t>(count));
-    std::vector<qsizetype> foldedLength(static_cast<size_t>(count));
-    QList<QString> names(count); // for the collation ranks
-    QString* nameAt = names.data();
+    // By position, left unset here: each slice writes its own part (fresh memory is slow to touch
+    // from one thread).
+    const auto rows = static_cast<size_t>(count);
+    const std::unique_ptr<ChannelTagMask[]> masks(new ChannelTagMask[rows]);
+    const std::unique_ptr<const QChar*[]> foldedAt(new const QChar*[rows]);
+    const std::unique_ptr<qsizetype[]> foldedLength(new qsizetype[rows]);
     const bool plainAscii = lowersAsciiPlainly(locale);
     platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
         Part& part = parts[static_cast<size_t>(slice)];
@@ -107,7 +109,6 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
         part.ends.reserve(static_cast<size_t>(end - begin));
         for (qsizetype i = begin; i < end; ++i) {
             const QString& name = channels.at(i).name;
-            nameAt[i] = name;
             const qsizetype start = part.folded.size();
             appendFolded(part.folded, name, sliceLocale, plainAscii);
             part.ends.push_back(part.folded.size());
@@ -128,8 +129,8 @@ ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale&
         index.presentTags |= part.present;
     }
 
-    const QList<int> ranks = ChannelSortOrders::collationRanks(names, locale);
-    names.clear();
+    const QList<int> ranks = ChannelSortOrders::collationRanks(
+        count, [&channels](qsizetype i) -> const QString& { return channels.at(i).name; }, locale);
     index.ascending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameAZ);
     index.descending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameZA);
 

@@ -7,6 +7,7 @@
 #include <QCollatorSortKey>
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -36,11 +37,17 @@ std::optional<ChannelSortOrder> fromRawValue(const QString& value)
 
 QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
 {
+    return collationRanks(names.size(), [&names](qsizetype i) -> const QString& { return names.at(i); }, locale);
+}
+
+QList<int> collationRanks(qsizetype count, const std::function<const QString&(qsizetype)>& nameAt,
+                          const QLocale& locale)
+{
     // One collation key per name, made in parallel slices on the pool for a long list, then one
     // stable sort of the positions by key, in slices too.
-    const qsizetype count = names.size();
     std::vector<std::vector<QCollatorSortKey>> keys(static_cast<size_t>(platform::sliceCount(count, minimumSlice)));
-    std::vector<const QCollatorSortKey*> keyOf(static_cast<size_t>(count));
+    // Left unset here: each slice writes its own part (fresh memory is slow to touch from one thread).
+    const std::unique_ptr<const QCollatorSortKey*[]> keyOf(new const QCollatorSortKey*[static_cast<size_t>(count)]);
     platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
         QCollator collator(locale);
         collator.setCaseSensitivity(Qt::CaseSensitive);
@@ -49,13 +56,13 @@ QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
         std::vector<QCollatorSortKey>& sliceKeys = keys[static_cast<size_t>(slice)];
         sliceKeys.reserve(static_cast<size_t>(end - begin));
         for (qsizetype i = begin; i < end; ++i) {
-            sliceKeys.push_back(collator.sortKey(names.at(i)));
+            sliceKeys.push_back(collator.sortKey(nameAt(i)));
         }
         for (qsizetype i = begin; i < end; ++i) {
             keyOf[static_cast<size_t>(i)] = &sliceKeys[static_cast<size_t>(i - begin)];
         }
     });
-    auto before = [&keyOf](int a, int b) {
+    auto before = [keyOf = keyOf.get()](int a, int b) {
         return keyOf[static_cast<size_t>(a)]->compare(*keyOf[static_cast<size_t>(b)]) < 0;
     };
     std::vector<int> order(static_cast<size_t>(count));

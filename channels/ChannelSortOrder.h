@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 enum class ChannelSortOrder { nameAZ, nameZA };
@@ -24,6 +25,10 @@ std::optional<ChannelSortOrder> fromRawValue(const QString& rawValue);
 /// For each name, its place in the ascending collation order of `names` (0 first); names that
 /// collate the same share one rank. One collation key per name, one sort.
 QList<int> collationRanks(const QList<QString>& names, const QLocale& locale);
+/// The same for `count` names that `nameAt` gives by position (called from pool threads), for a
+/// caller that holds its names elsewhere and need not copy them into one list.
+QList<int> collationRanks(qsizetype count, const std::function<const QString&(qsizetype)>& nameAt,
+                          const QLocale& locale);
 
 /// The positions of `ranks` in the order `order`: ascending or descending by rank, positions of
 /// equal rank in their given order under both orders.
