@@ -12,6 +12,7 @@
 #include "data/SQLiteRepositories.h"
 #include "data/SQLiteStore.h"
 #include "platform/async/WaitForTask.h"
+#include "platform/memory/FreeMemory.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/ListView.h"
 #include "platform/ui/NavigationStack.h"
@@ -29,8 +30,6 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
-
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -370,10 +369,10 @@ void BM_MemoryOfTheLoadedList(benchmark::State& state)
 {
     const qint64 text = textBytes(syntheticChannels());
     for (auto _ : state) {
-        malloc_trim(0);
+        platform::returnFreeMemory();
         const long long before = bench::residentBytes();
         auto viewModel = library().loadedViewModel();
-        malloc_trim(0); // what the load freed again is not the list's
+        platform::returnFreeMemory(); // what the load freed again is not the list's
         const long long after = bench::residentBytes();
         state.counters["list_and_index_MB"] = static_cast<double>(after - before) / bench::megabyte;
         state.counters["rows_text_MB"] = static_cast<double>(text) / bench::megabyte;

@@ -11,6 +11,7 @@
 #include "net/Gunzip.h"
 #include "net/TeleprogramService.h"
 #include "net/XMLTVParser.h"
+#include "platform/memory/FreeMemory.h"
 
 #include <QDateTime>
 
@@ -19,7 +20,6 @@
 #include <zlib.h>
 
 #include <ctime>
-#include <malloc.h>
 
 namespace {
 
@@ -77,7 +77,7 @@ void XMLTVParse(benchmark::State& state)
     XMLTVParser parser;
     // Memory first, on a heap given back to the system: what the parse freed again is no part of
     // the guide.
-    malloc_trim(0);
+    platform::returnFreeMemory();
     const long long before = bench::residentBytes();
     bench::resetPeak();
     long long added = 0;
@@ -85,7 +85,7 @@ void XMLTVParse(benchmark::State& state)
     {
         const TvProgram guide = parseDownloaded(parser, bytes);
         const long long peak = bench::peakResidentBytes();
-        malloc_trim(0);
+        platform::returnFreeMemory();
         const long long after = bench::residentBytes();
         added = peak - after;
         resident = after - before;

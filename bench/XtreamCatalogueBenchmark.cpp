@@ -10,6 +10,7 @@
 #include "net/URLSessionNetworkClient.h"
 #include "net/XtreamCodesAPI.h"
 #include "core/DomainError.h"
+#include "platform/memory/FreeMemory.h"
 #include "platform/ui/Device.h"
 #include "platform/ui/FaceStack.h"
 #include "platform/ui/ListView.h"
@@ -26,7 +27,6 @@
 
 #include <benchmark/benchmark.h>
 #include <httplib.h>
-#include <malloc.h>
 
 #include <atomic>
 #include <clocale>
@@ -167,7 +167,7 @@ void BM_ListShownAfterTheAnswer(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         server().forget();
-        malloc_trim(0);
+        platform::returnFreeMemory();
         const long long before = bench::residentBytes();
         StallMeter stalls;
         Screen screen;
@@ -176,7 +176,7 @@ void BM_ListShownAfterTheAnswer(benchmark::State& state)
         screen.waitUntilShown();
         const Clock::time_point shownAt = Clock::now();
         state.PauseTiming();
-        malloc_trim(0);
+        platform::returnFreeMemory();
         const long long whileShown = bench::residentBytes();
         const double afterAnswer = std::chrono::duration<double, std::milli>(shownAt - server().sentAt()).count();
         state.counters["shown_after_answer_ms"] = afterAnswer;

@@ -1,0 +1,80 @@
+#include "platform/memory/FreeMemory.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr long long mebibyte = 1024 * 1024;
+
+// A "Key:   N kB" line of a /proc file, in bytes.
+long long procBytes(const char* file, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key, 0) == 0) {
+            return std::stoll(line.substr(key.size())) * 1024;
+        }
+    }
+    return -1;
+}
+
+bool sanitized()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true; // the sanitizer's allocator holds freed memory in quarantine, on plain pages
+#else
+    return false;
+#endif
+}
+
+bool transparentHugePagesOff()
+{
+    std::ifstream in("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string modes;
+    std::getline(in, modes);
+    return modes.empty() || modes.find("[never]") != std::string::npos;
+}
+
+} // namespace
+
+TEST(Allocator, LargeBlocksAreFaultedInAsHugePages)
+{
+    if (sanitized() || transparentHugePagesOff()) {
+        GTEST_SKIP() << "no huge pages for this allocator or this system";
+    }
+    const long long before = procBytes("/proc/self/smaps_rollup", "AnonHugePages:");
+    ASSERT_GE(before, 0);
+    const std::size_t size = 64 * mebibyte;
+    const auto block = std::make_unique_for_overwrite<char[]>(size);
+    for (std::size_t at = 0; at < size; at += 4096) {
+        block[at] = 1;
+    }
+    const long long after = procBytes("/proc/self/smaps_rollup", "AnonHugePages:");
+    EXPECT_GE(after - before, 32 * mebibyte) << "a list's rows would be faulted in 4 KiB at a time";
+}
+
+TEST(Allocator, FreedSmallBlocksGoBackToTheSystemWhenAsked)
+{
+    if (sanitized()) {
+        GTEST_SKIP() << "the sanitizer's allocator keeps freed memory";
+    }
+    platform::returnFreeMemory();
+    const long long before = procBytes("/proc/self/status", "VmRSS:");
+    {
+        // The shape of a loaded list's texts: a million small blocks.
+        std::vector<std::unique_ptr<char[]>> texts;
+        texts.reserve(1'000'000);
+        for (int i = 0; i < 1'000'000; ++i) {
+            texts.push_back(std::make_unique<char[]>(96));
+        }
+        EXPECT_GE(procBytes("/proc/self/status", "VmRSS:") - before, 64 * mebibyte);
+    }
+    platform::returnFreeMemory();
+    EXPECT_LE(procBytes("/proc/self/status", "VmRSS:") - before, 24 * mebibyte);
+}
