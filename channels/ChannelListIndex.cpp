@@ -80,86 +80,97 @@ QList<int> joined(std::vector<QList<int>>& parts)
 
 ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale& locale)
 {
+    ChannelListIndex index = buildOrders(std::move(channels), locale);
+    index.search = platform::PoolValue<Search>::ready(makeSearch(index));
+    return index;
+}
+
+ChannelListIndex ChannelListIndex::buildOrders(QList<Channel> channels, const QLocale& locale)
+{
     ChannelListIndex index;
     index.locale = locale;
     const qsizetype count = channels.size();
-
-    // In load order, in slices: each folded name into its slice's text, each name's tag bits.
-    struct Part {
-        QString folded;
-        std::vector<qsizetype> ends; // by position in the slice
-        ChannelTagMask present = 0;
-    };
-    std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice)));
-    // By position, left unset here: each slice writes its own part (fresh memory is slow to touch
-    // from one thread).
-    const auto rows = static_cast<size_t>(count);
-    const std::unique_ptr<ChannelTagMask[]> masks(new ChannelTagMask[rows]);
-    const std::unique_ptr<const QChar*[]> foldedAt(new const QChar*[rows]);
-    const std::unique_ptr<qsizetype[]> foldedLength(new qsizetype[rows]);
-    const bool plainAscii = lowersAsciiPlainly(locale);
-    platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
-        Part& part = parts[static_cast<size_t>(slice)];
-        const QLocale sliceLocale = locale;
-        qsizetype room = 0;
-        for (qsizetype i = begin; i < end; ++i) {
-            room += channels.at(i).name.size();
-        }
-        part.folded.reserve(room + room / 8);
-        part.ends.reserve(static_cast<size_t>(end - begin));
-        for (qsizetype i = begin; i < end; ++i) {
-            const QString& name = channels.at(i).name;
-            const qsizetype start = part.folded.size();
-            appendFolded(part.folded, name, sliceLocale, plainAscii);
-            part.ends.push_back(part.folded.size());
-            const ChannelTagMask mask = ChannelFilterTags::maskOf(name, QStringView(part.folded).sliced(start));
-            masks[static_cast<size_t>(i)] = mask;
-            part.present |= mask;
-        }
-        // The text is complete now: it moves no more.
-        qsizetype start = 0;
-        for (qsizetype i = begin; i < end; ++i) {
-            const qsizetype stop = part.ends[static_cast<size_t>(i - begin)];
-            foldedAt[static_cast<size_t>(i)] = part.folded.constData() + start;
-            foldedLength[static_cast<size_t>(i)] = stop - start;
-            start = stop;
-        }
-    });
-    for (const Part& part : parts) {
-        index.presentTags |= part.present;
-    }
-
     const QList<int> ranks = ChannelSortOrders::collationRanks(
         count, [&channels](qsizetype i) -> const QString& { return channels.at(i).name; }, locale);
     index.ascending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameAZ);
     index.descending = ChannelSortOrders::orderedPositions(ranks, ChannelSortOrder::nameZA);
-
-    // By slot: where each folded name starts, then the names, ranks and tag bits themselves.
-    index.foldedStarts.resize(count + 1);
-    qsizetype total = 0;
-    for (qsizetype slot = 0; slot < count; ++slot) {
-        index.foldedStarts[slot] = total;
-        total += foldedLength[static_cast<size_t>(index.ascending.at(slot))];
-    }
-    index.foldedStarts[count] = total;
-    index.foldedText.resize(total);
     index.ranks.resize(count);
-    index.tagMasks.resize(count);
-    QChar* text = index.foldedText.data();
-    qsizetype* starts = index.foldedStarts.data();
     int* slotRanks = index.ranks.data();
-    ChannelTagMask* slotMasks = index.tagMasks.data();
     const int* ascending = index.ascending.constData();
     platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype, qsizetype begin, qsizetype end) {
         for (qsizetype slot = begin; slot < end; ++slot) {
-            const auto position = static_cast<size_t>(ascending[slot]);
-            std::copy_n(foldedAt[position], foldedLength[position], text + starts[slot]);
             slotRanks[slot] = ranks.at(ascending[slot]);
-            slotMasks[slot] = masks[position];
         }
     });
     index.channels = std::move(channels);
     return index;
+}
+
+ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& index)
+{
+    const qsizetype count = index.size();
+    Search search;
+    search.tagMasks.resize(count);
+    search.foldedStarts.resize(count + 1);
+
+    // In slot order, in slices: each folded name into its slice's text, each name's tag bits.
+    struct Part {
+        QString folded;
+        qsizetype begin = 0; // the slice's first slot
+        ChannelTagMask present = 0;
+    };
+    std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice)));
+    const bool plainAscii = lowersAsciiPlainly(index.locale);
+    ChannelTagMask* masks = search.tagMasks.data();
+    qsizetype* starts = search.foldedStarts.data();
+    platform::forEachSlice(count, minimumBuildSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        Part& part = parts[static_cast<size_t>(slice)];
+        part.begin = begin;
+        const QLocale sliceLocale = index.locale;
+        auto nameAt = [&index](qsizetype slot) -> const QString& {
+            return index.channels.at(index.ascending.at(slot)).name;
+        };
+        qsizetype room = 0;
+        for (qsizetype slot = begin; slot < end; ++slot) {
+            room += nameAt(slot).size();
+        }
+        part.folded.reserve(room + room / 8);
+        for (qsizetype slot = begin; slot < end; ++slot) {
+            const QString& name = nameAt(slot);
+            const qsizetype start = part.folded.size();
+            starts[slot] = start; // within the slice's text until the texts are joined
+            appendFolded(part.folded, name, sliceLocale, plainAscii);
+            const ChannelTagMask mask = ChannelFilterTags::maskOf(name, QStringView(part.folded).sliced(start));
+            masks[slot] = mask;
+            part.present |= mask;
+        }
+    });
+
+    // The slices' texts one after another, each slice's starts moved by the text before it.
+    std::vector<qsizetype> bases(parts.size());
+    qsizetype total = 0;
+    for (size_t slice = 0; slice < parts.size(); ++slice) {
+        bases[slice] = total;
+        total += parts[slice].folded.size();
+        search.presentTags |= parts[slice].present;
+    }
+    starts[count] = total;
+    search.foldedText.resize(total);
+    QChar* text = search.foldedText.data();
+    platform::forEachSlice(static_cast<qsizetype>(parts.size()), 1, [&](qsizetype, qsizetype first, qsizetype last) {
+        for (qsizetype slice = first; slice < last; ++slice) {
+            const Part& part = parts[static_cast<size_t>(slice)];
+            const qsizetype base = bases[static_cast<size_t>(slice)];
+            const qsizetype end = slice + 1 < static_cast<qsizetype>(parts.size())
+                ? parts[static_cast<size_t>(slice) + 1].begin
+                : count;
+            std::copy_n(part.folded.constData(), part.folded.size(), text + base);
+            for (qsizetype slot = part.begin; slot < end; ++slot) {
+                starts[slot] += base;
+            }
+        }
+    });
+    return search;
 }
 
 QString ChannelListIndex::fold(const QString& text, const QLocale& locale)
@@ -169,7 +180,7 @@ QString ChannelListIndex::fold(const QString& text, const QLocale& locale)
     return folded;
 }
 
-QStringView ChannelListIndex::foldedName(int slot) const
+QStringView ChannelListIndex::Search::foldedName(int slot) const
 {
     const qsizetype start = foldedStarts.at(slot);
     return QStringView(foldedText).sliced(start, foldedStarts.at(slot + 1) - start);
@@ -185,6 +196,7 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
     auto find = [&](QStringView text, qsizetype from) {
         return length == 1 ? text.indexOf(single, from) : matcher.indexIn(text, from);
     };
+    const Search& names = search.get();
     const qsizetype count = candidates ? candidates->size() : size();
     std::vector<QList<int>> parts(static_cast<size_t>(platform::sliceCount(count, minimumScanSlice)));
     platform::forEachSlice(count, minimumScanSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
@@ -192,7 +204,7 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
         if (candidates) {
             for (qsizetype i = begin; i < end; ++i) {
                 const int slot = candidates->at(i);
-                if (find(foldedName(slot), 0) >= 0) {
+                if (find(names.foldedName(slot), 0) >= 0) {
                     found.append(slot);
                 }
             }
@@ -200,8 +212,8 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
         }
         // One search through the slice's text; a hit that runs past its name's end is no match, and
         // nor is any later one in the same name.
-        const qsizetype* starts = foldedStarts.constData();
-        const QStringView text = QStringView(foldedText).first(starts[end]);
+        const qsizetype* starts = names.foldedStarts.constData();
+        const QStringView text = QStringView(names.foldedText).first(starts[end]);
         qsizetype from = starts[begin];
         qsizetype slot = begin;
         while (from < starts[end]) {
@@ -221,6 +233,7 @@ QList<int> ChannelListIndex::slotsContaining(const QString& foldedQuery, const Q
 
 QList<int> ChannelListIndex::slotsTagged(ChannelTagMask tags, const QList<int>* candidates) const
 {
+    const QList<ChannelTagMask>& tagMasks = search.get().tagMasks;
     const qsizetype count = candidates ? candidates->size() : size();
     std::vector<QList<int>> parts(static_cast<size_t>(platform::sliceCount(count, minimumScanSlice)));
     platform::forEachSlice(count, minimumScanSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
@@ -270,16 +283,22 @@ void ChannelListIndex::removeAt(int position)
         return;
     }
     const auto slot = static_cast<int>(ascending.indexOf(position));
+    Search changed = search.get();
     channels.removeAt(position);
-    const qsizetype start = foldedStarts.at(slot);
-    const qsizetype length = foldedStarts.at(slot + 1) - start;
-    foldedText.remove(start, length);
-    foldedStarts.removeAt(slot);
-    for (qsizetype i = slot; i < foldedStarts.size(); ++i) {
-        foldedStarts[i] -= length;
+    const qsizetype start = changed.foldedStarts.at(slot);
+    const qsizetype length = changed.foldedStarts.at(slot + 1) - start;
+    changed.foldedText.remove(start, length);
+    changed.foldedStarts.removeAt(slot);
+    for (qsizetype i = slot; i < changed.foldedStarts.size(); ++i) {
+        changed.foldedStarts[i] -= length;
     }
+    changed.tagMasks.removeAt(slot);
+    changed.presentTags = 0;
+    for (ChannelTagMask mask : std::as_const(changed.tagMasks)) {
+        changed.presentTags |= mask;
+    }
+    search = platform::PoolValue<Search>::ready(std::move(changed));
     ranks.removeAt(slot);
-    tagMasks.removeAt(slot);
     for (QList<int>* order : {&ascending, &descending}) {
         order->removeIf([position](int each) { return each == position; });
         for (int& each : *order) {
@@ -287,10 +306,6 @@ void ChannelListIndex::removeAt(int position)
                 --each;
             }
         }
-    }
-    presentTags = 0;
-    for (ChannelTagMask mask : std::as_const(tagMasks)) {
-        presentTags |= mask;
     }
 }
 

@@ -1,18 +1,23 @@
 #pragma once
 // What a channel list needs to search, filter and sort its loaded rows without touching a name
-// again: the folded names for the search, the bits of the filter tags each name matches, and the
-// rows' positions in both name orders. Built once per load, off the main thread, in parallel slices.
+// again: the rows' positions in both name orders, the folded names for the search and the bits of
+// the filter tags each name matches. Built once per load, off the main thread, in parallel slices;
+// the orders come first, as they are all that the first rows need, and the search part may follow
+// on the pool while those rows already show.
 //
-// The folded names and the tag bits are kept by place in the A-to-Z order ("slot"): one pass over
-// them in slot order yields the matching rows in the order they show, and the Z-to-A order of the
-// same rows is the A-to-Z one with its runs of equal names reversed as whole runs.
+// The folded names, the ranks and the tag bits are kept by place in the A-to-Z order ("slot"): one
+// pass over them in slot order yields the matching rows in the order they show, and the Z-to-A
+// order of the same rows is the A-to-Z one with its runs of equal names reversed as whole runs.
 //
-// Threading: build() runs on any thread and touches nothing shared; the result is a plain value.
-// The searches read it from any thread and may run their slices on the shared pool.
+// Threading: the builds run on any thread and touch nothing shared; the result is a plain value.
+// The searches read it from any thread and may run their slices on the shared pool; the first one
+// waits for a search part still being made. An index changes (removeAt) only once its search part
+// is made, and not while it is being read.
 
 #include "channels/ChannelFilterTag.h"
 #include "channels/ChannelSortOrder.h"
 #include "core/Channel.h"
+#include "platform/async/PoolValue.h"
 
 #include <QList>
 #include <QLocale>
@@ -20,24 +25,35 @@
 #include <QStringView>
 
 struct ChannelListIndex {
-    QList<Channel> channels;          // as loaded
-    QList<int> ascending;             // positions in channels, A to Z, equal names in load order
-    QList<int> descending;            // Z to A, equal names in load order
-    QString foldedText;               // every folded name, slot after slot
-    QList<qsizetype> foldedStarts;    // by slot, one more at the end: where each folded name begins
-    QList<int> ranks;                 // by slot: the name's collation rank, equal names equal ranks
-    QList<ChannelTagMask> tagMasks;   // by slot
-    ChannelTagMask presentTags = 0;   // every tag some loaded name carries
-    QLocale locale;
+    /// What the searches and the filters read.
+    struct Search {
+        QString foldedText;             // every folded name, slot after slot
+        QList<qsizetype> foldedStarts;  // by slot, one more at the end: where each folded name begins
+        QList<ChannelTagMask> tagMasks; // by slot
+        ChannelTagMask presentTags = 0; // every tag some loaded name carries
 
-    /// Indexes `channels` for `locale` (collation and case folding).
+        QStringView foldedName(int slot) const;
+    };
+
+    QList<Channel> channels;              // as loaded
+    QList<int> ascending;                 // positions in channels, A to Z, equal names in load order
+    QList<int> descending;                // Z to A, equal names in load order
+    QList<int> ranks;                     // by slot: the name's collation rank, equal names equal ranks
+    QLocale locale;
+    platform::PoolValue<Search> search;   // none until made or started
+
+    /// Indexes `channels` for `locale` (collation and case folding), the search part too.
     static ChannelListIndex build(QList<Channel> channels, const QLocale& locale);
+    /// The orders alone; the search part is left to makeSearch().
+    static ChannelListIndex buildOrders(QList<Channel> channels, const QLocale& locale);
+    /// The search part of an index whose orders are built.
+    static Search makeSearch(const ChannelListIndex& index);
 
     /// The search form of a name or a query: case-folded in the locale, accents kept.
     static QString fold(const QString& text, const QLocale& locale);
 
     int size() const { return static_cast<int>(channels.size()); }
-    QStringView foldedName(int slot) const;
+    ChannelTagMask presentTags() const { return search.get().presentTags; }
 
     /// The slots, in order, whose folded names contain `foldedQuery` (not empty): of all slots, or of
     /// `candidates` (slots in order) when given.

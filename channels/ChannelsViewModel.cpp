@@ -19,18 +19,32 @@ namespace {
 // Searches kept per index: typing on and deleting again finds them.
 constexpr qsizetype keptSearches = 8;
 
+// Below this, a list is searched and freed where it is, not on the pool.
+constexpr qsizetype longList = 10'000;
+
 // A million rows take a while to free: an index let go of (by the view model or by the screen's
-// list, whichever lets go last) is freed on the pool.
+// list, whichever lets go last) is freed on the pool. A long list's search part is made on the
+// pool while its first rows show; a search that comes sooner waits for it.
 std::shared_ptr<ChannelListIndex> sharedIndex(ChannelListIndex index)
 {
-    return std::shared_ptr<ChannelListIndex>(new ChannelListIndex(std::move(index)), [](ChannelListIndex* gone) {
+    std::shared_ptr<ChannelListIndex> shared(new ChannelListIndex(std::move(index)), [](ChannelListIndex* gone) {
         QThreadPool* pool = QThreadPool::globalInstance();
-        if (pool && gone->channels.size() > 10'000) {
+        if (pool && gone->channels.size() > longList) {
             pool->start([gone] { delete gone; });
         } else {
             delete gone;
         }
     });
+    if (!shared->search.isValid()) {
+        if (shared->channels.size() > longList) {
+            // Reads the rows and the orders, which nothing changes before the search part is made.
+            shared->search = platform::PoolValue<ChannelListIndex::Search>::start(
+                [index = std::shared_ptr<const ChannelListIndex>(shared)] { return ChannelListIndex::makeSearch(*index); });
+        } else {
+            shared->search = platform::PoolValue<ChannelListIndex::Search>::ready(ChannelListIndex::makeSearch(*shared));
+        }
+    }
+    return shared;
 }
 
 } // namespace
@@ -204,7 +218,7 @@ QCoro::Task<void> ChannelsViewModel::applyIndexed(QList<Channel> channels, quint
     QPointer<ChannelsViewModel> self(this);
     const QLocale locale = locale_;
     auto work = [channels = std::move(channels), locale]() mutable {
-        return ChannelListIndex::build(std::move(channels), locale);
+        return ChannelListIndex::buildOrders(std::move(channels), locale);
     };
     ChannelListIndex built = co_await platform::runInBackground(std::move(work));
     if (!self || request != lastRequest_) {
@@ -251,6 +265,7 @@ QCoro::Task<void> ChannelsViewModel::toggleFavorite(Channel channel)
 
 void ChannelsViewModel::patchFavourite(qint64 id, bool isFavourite)
 {
+    index_->search.get(); // the index changes only once nothing on the pool reads it
     const int position = index_->positionOf(id);
     if (position < 0) {
         return;
@@ -473,7 +488,7 @@ QList<OfferedFilterTag> ChannelsViewModel::availableFilterTags() const
     }
     const QList<ChannelFilterTag>& table = ChannelFilterTag::all();
     for (qsizetype row = 0; row < table.size(); ++row) {
-        if (index_->presentTags & (1u << row)) {
+        if (index_->presentTags() & (1u << row)) {
             offered.append({table[row].id, table[row].localizationKey});
         }
     }

@@ -3,7 +3,9 @@
 // user's search text, sort order and filter tags, and the lists derived from them.
 //
 // Threading: main thread only. The repositories read on the shared pool; each load is indexed
-// there too (collation ranks, folded names, tag bits), once, and applied on the main thread. A
+// there too (collation ranks, folded names, tag bits), once, and applied on the main thread as
+// soon as its orders are ready: a long list's folded names and tag bits follow on the pool, and a
+// search, a filter or a change of a row that comes before them waits for them. A
 // search of a long list runs in slices on the pool while the main thread waits; a query that
 // extends an earlier one of the same load searches only the rows that one found.
 // Operations never throw: a failure ends in errorText.

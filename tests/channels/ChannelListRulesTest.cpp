@@ -106,13 +106,13 @@ TEST(ChannelListIndex, RemovingARowKeepsBothOrdersInStep)
     channels[0].name = QStringLiteral("c 4k");
     ChannelListIndex index = ChannelListIndex::build(channels, QLocale(QLocale::English));
     EXPECT_EQ(index.ascending, (QList<int>{1, 2, 0}));
-    EXPECT_NE(index.presentTags, 0);
+    EXPECT_NE(index.presentTags(), 0);
     index.removeAt(index.positionOf(2)); // "a"
     EXPECT_EQ(index.ascending, (QList<int>{1, 0}));
     EXPECT_EQ(index.descending, (QList<int>{0, 1}));
-    EXPECT_NE(index.presentTags, 0);
+    EXPECT_NE(index.presentTags(), 0);
     index.removeAt(index.positionOf(1)); // "c 4k"
-    EXPECT_EQ(index.presentTags, 0) << "the last tagged row went";
+    EXPECT_EQ(index.presentTags(), 0) << "the last tagged row went";
     EXPECT_EQ(index.positionOf(99), -1);
 }
 

@@ -143,6 +143,34 @@ TEST_F(ChannelsViewModelTest, UnmarkingAFavouriteInTheFavouritesSegmentTakesTheR
     EXPECT_FALSE(storedChannel(QStringLiteral("Alpha")).isFavourite);
 }
 
+// A long list shows its rows before its folded names and tag bits are made: a filter, a search and
+// a row taken away straight after the load see the whole list all the same.
+TEST_F(ChannelsViewModelTest, ALongListsTagsSearchAndRemovalRightAfterItsLoadSeeEveryRow)
+{
+    Rows rows;
+    for (int i = 0; i < 12'000; ++i) {
+        rows.append({QStringLiteral("Name %1%2").arg(i).arg(i % 1000 == 999 ? QStringLiteral(" 4K") : QString()), {}});
+    }
+    addPlaylist(QStringLiteral("Big"), rows);
+    store->execute(QStringLiteral("UPDATE Channels SET IsFavourite = 1;"));
+    ChannelsViewModel viewModel(repositories, repositories, std::nullopt, std::nullopt);
+    viewModel.setLocale(QLocale(QLocale::English));
+    viewModel.setSelectedSegment(ChannelSegment::favorites);
+    platform::waitForTask(viewModel.load());
+    viewModel.setSelectedFilterTagIds({QStringLiteral("4k")});
+    EXPECT_EQ(viewModel.filteredPositions().size(), 12);
+    EXPECT_EQ(viewModel.availableFilterTags(), (QList<OfferedFilterTag>{{QStringLiteral("4k"), QStringLiteral("channels.filter.tag.4k")}}));
+
+    viewModel.clearFilterTags();
+    platform::waitForTask(viewModel.toggleFavorite(viewModel.filteredChannels().first())); // "Name 0"
+    viewModel.setQuery(QStringLiteral("name 1"));
+    const QList<Channel>& shown = viewModel.filteredChannels();
+    EXPECT_EQ(shown.size(), 1 + 10 + 100 + 1000 + 2000) << "1, 10-19, 100-199, 1000-1999, 10000-11999";
+    EXPECT_EQ(shown.first().name, QStringLiteral("Name 1"));
+    viewModel.setQuery(QStringLiteral("name 0"));
+    EXPECT_TRUE(viewModel.filteredChannels().isEmpty()) << "the row taken away is not searched";
+}
+
 TEST_F(ChannelsViewModelTest, AToggleOnARowARefreshReplacedLoadsTheListInsteadOfFlippingTheHeart)
 {
     const qint64 playlist = addPlaylist(QStringLiteral("First"), {{"Alpha", ""}});

@@ -1,0 +1,52 @@
+#include "platform/async/PoolValue.h"
+
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Made {
+    int value = 0;
+    QThread* thread = nullptr;
+};
+
+} // namespace
+
+TEST(PoolValue, IsMadeOnThePoolAndSharedByItsCopies)
+{
+    const auto value = platform::PoolValue<Made>::start([] { return Made{42, QThread::currentThread()}; });
+    const platform::PoolValue<Made> copy = value;
+    QThreadPool::globalInstance()->waitForDone(); // else a wait that comes first makes it here
+    EXPECT_EQ(value.get().value, 42);
+    EXPECT_NE(value.get().thread, QThread::currentThread());
+    EXPECT_EQ(&copy.get(), &value.get());
+    EXPECT_TRUE(copy.isReady());
+
+    const auto there = platform::PoolValue<Made>::ready(Made{7, nullptr});
+    EXPECT_TRUE(there.isReady());
+    EXPECT_EQ(there.get().value, 7);
+    EXPECT_FALSE(platform::PoolValue<Made>().isValid());
+}
+
+TEST(PoolValue, AWaitWhileEveryPoolThreadIsBusyMakesTheValueOnTheWaitingThread)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore release;
+    QSemaphore started;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    started.acquire(threads);
+    const auto value = platform::PoolValue<Made>::start([] { return Made{1, QThread::currentThread()}; });
+    EXPECT_FALSE(value.isReady());
+    EXPECT_EQ(value.get().thread, QThread::currentThread()) << "the wait would have hung on a busy pool";
+    release.release(threads);
+    pool->waitForDone();
+}
