@@ -81,7 +81,7 @@ QList<int> joined(std::vector<QList<int>>& parts)
 ChannelListIndex ChannelListIndex::build(QList<Channel> channels, const QLocale& locale)
 {
     ChannelListIndex index = buildOrders(std::move(channels), locale);
-    index.search = platform::PoolValue<Search>::ready(makeSearch(index));
+    index.search = platform::PoolValue<Search>::ready(makeSearch(index, platform::SliceWidth::allProcessors));
     return index;
 }
 
@@ -106,7 +106,7 @@ ChannelListIndex ChannelListIndex::buildOrders(QList<Channel> channels, const QL
     return index;
 }
 
-ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& index)
+ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& index, platform::SliceWidth width)
 {
     const qsizetype count = index.size();
     Search search;
@@ -119,7 +119,7 @@ ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& in
         qsizetype begin = 0; // the slice's first slot
         ChannelTagMask present = 0;
     };
-    std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice)));
+    std::vector<Part> parts(static_cast<size_t>(platform::sliceCount(count, minimumBuildSlice, width)));
     const bool plainAscii = lowersAsciiPlainly(index.locale);
     ChannelTagMask* masks = search.tagMasks.data();
     qsizetype* starts = search.foldedStarts.data();
@@ -144,7 +144,7 @@ ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& in
             masks[slot] = mask;
             part.present |= mask;
         }
-    });
+    }, width);
 
     // The slices' texts one after another, each slice's starts moved by the text before it.
     std::vector<qsizetype> bases(parts.size());
@@ -169,7 +169,7 @@ ChannelListIndex::Search ChannelListIndex::makeSearch(const ChannelListIndex& in
                 starts[slot] += base;
             }
         }
-    });
+    }, width);
     return search;
 }
 

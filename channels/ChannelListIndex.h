@@ -18,6 +18,7 @@
 #include "channels/ChannelSortOrder.h"
 #include "core/Channel.h"
 #include "platform/async/PoolValue.h"
+#include "platform/async/Slices.h"
 
 #include <QList>
 #include <QLocale>
@@ -46,8 +47,8 @@ struct ChannelListIndex {
     static ChannelListIndex build(QList<Channel> channels, const QLocale& locale);
     /// The orders alone; the search part is left to makeSearch().
     static ChannelListIndex buildOrders(QList<Channel> channels, const QLocale& locale);
-    /// The search part of an index whose orders are built.
-    static Search makeSearch(const ChannelListIndex& index);
+    /// The search part of an index whose orders are built, in slices of `width`.
+    static Search makeSearch(const ChannelListIndex& index, platform::SliceWidth width);
 
     /// The search form of a name or a query: case-folded in the locale, accents kept.
     static QString fold(const QString& text, const QLocale& locale);

@@ -24,7 +24,8 @@ constexpr qsizetype longList = 10'000;
 
 // A million rows take a while to free: an index let go of (by the view model or by the screen's
 // list, whichever lets go last) is freed on the pool. A long list's search part is made on the
-// pool while its first rows show; a search that comes sooner waits for it.
+// pool while its first rows are laid out and drawn, so it leaves the main thread a processor; a
+// search that comes sooner waits for it.
 std::shared_ptr<ChannelListIndex> sharedIndex(ChannelListIndex index)
 {
     std::shared_ptr<ChannelListIndex> shared(new ChannelListIndex(std::move(index)), [](ChannelListIndex* gone) {
@@ -39,9 +40,12 @@ std::shared_ptr<ChannelListIndex> sharedIndex(ChannelListIndex index)
         if (shared->channels.size() > longList) {
             // Reads the rows and the orders, which nothing changes before the search part is made.
             shared->search = platform::PoolValue<ChannelListIndex::Search>::start(
-                [index = std::shared_ptr<const ChannelListIndex>(shared)] { return ChannelListIndex::makeSearch(*index); });
+                [index = std::shared_ptr<const ChannelListIndex>(shared)] {
+                    return ChannelListIndex::makeSearch(*index, platform::SliceWidth::besideMainThread);
+                });
         } else {
-            shared->search = platform::PoolValue<ChannelListIndex::Search>::ready(ChannelListIndex::makeSearch(*shared));
+            shared->search = platform::PoolValue<ChannelListIndex::Search>::ready(
+                ChannelListIndex::makeSearch(*shared, platform::SliceWidth::allProcessors));
         }
     }
     return shared;

@@ -19,20 +19,25 @@
 
 namespace platform {
 
+/// How many processors a pass takes: all, or all but one when it runs while the main thread
+/// draws (a main thread that waits for a processor stalls the screen).
+enum class SliceWidth { allProcessors, besideMainThread };
+
 /// How many slices forEachSlice() cuts `count` items into: no slice under `minimumSlice` items,
-/// none more than the pool has threads, at least one.
-inline qsizetype sliceCount(qsizetype count, qsizetype minimumSlice)
+/// none more than `width` leaves threads for, at least one.
+inline qsizetype sliceCount(qsizetype count, qsizetype minimumSlice, SliceWidth width = SliceWidth::allProcessors)
 {
-    const qsizetype threads = std::max(1, QThread::idealThreadCount());
+    const int processors = QThread::idealThreadCount() - (width == SliceWidth::besideMainThread ? 1 : 0);
+    const qsizetype threads = std::max(1, processors);
     return std::clamp<qsizetype>(count / std::max<qsizetype>(minimumSlice, 1), 1, threads);
 }
 
 /// Calls fn(slice, begin, end) for each slice [begin, end) of [0, count); slices are numbered from 0
 /// in range order. A count below twice `minimumSlice` runs in one call on this thread.
 template <typename Fn>
-void forEachSlice(qsizetype count, qsizetype minimumSlice, Fn fn)
+void forEachSlice(qsizetype count, qsizetype minimumSlice, Fn fn, SliceWidth width = SliceWidth::allProcessors)
 {
-    const qsizetype slices = sliceCount(count, minimumSlice);
+    const qsizetype slices = sliceCount(count, minimumSlice, width);
     if (slices == 1) {
         fn(qsizetype(0), qsizetype(0), count);
         return;

@@ -45,6 +45,17 @@ TEST(Slices, EveryItemOnceInConsecutiveSlicesAtMostOnePerThread)
     expectEveryItemOnceInOrderedSlices(100'003, 1000);
 }
 
+TEST(Slices, APassBesideTheMainThreadLeavesItAProcessor)
+{
+    const int processors = std::max(1, QThread::idealThreadCount());
+    const qsizetype beside = platform::sliceCount(1'000'000, 1, platform::SliceWidth::besideMainThread);
+    EXPECT_EQ(beside, std::max(1, processors - 1));
+    std::atomic<qsizetype> slices = 0;
+    platform::forEachSlice(1'000'000, 1, [&](qsizetype, qsizetype, qsizetype) { ++slices; },
+                           platform::SliceWidth::besideMainThread);
+    EXPECT_EQ(slices.load(), beside);
+}
+
 TEST(Slices, APassStartedOnAPoolThreadRunsToTheEndEvenWhenThePoolIsBusy)
 {
     // Every pool thread runs a pass of its own at once: the waiting threads run their own slices.
