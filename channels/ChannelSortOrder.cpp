@@ -2,19 +2,38 @@
 
 #include "platform/async/Slices.h"
 #include "platform/async/SortInSlices.h"
-
-#include <QCollator>
-#include <QCollatorSortKey>
+#include "platform/foundation/CollationKeys.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
 // Below this, a slice costs more to hand to the pool than to run.
 constexpr qsizetype minimumSlice = 8192;
+
+// A position with the first bytes of its name's collation key, big-endian and padded with zero
+// bytes: keys whose first bytes differ compare as those do, without reading the keys again.
+struct KeyedPosition {
+    KeyedPosition() = default;
+    KeyedPosition(std::string_view key, int position) : position(position)
+    {
+        std::array<unsigned char, 8> bytes{};
+        std::memcpy(bytes.data(), key.data(), std::min(key.size(), bytes.size()));
+        for (unsigned char byte : bytes) {
+            prefix = prefix << 8 | byte;
+        }
+    }
+    std::uint64_t prefix = 0;
+    int position = 0;
+};
 
 } // namespace
 
@@ -43,43 +62,60 @@ QList<int> collationRanks(const QList<QString>& names, const QLocale& locale)
 QList<int> collationRanks(qsizetype count, const std::function<const QString&(qsizetype)>& nameAt,
                           const QLocale& locale)
 {
-    // One collation key per name, made in parallel slices on the pool for a long list, then one
-    // stable sort of the positions by key, in slices too.
-    std::vector<std::vector<QCollatorSortKey>> keys(static_cast<size_t>(platform::sliceCount(count, minimumSlice)));
+    // One collation key per name, made in parallel slices on the pool into one buffer per slice,
+    // then one stable sort of the positions by key, in slices too: by the keys' first bytes, and by
+    // the whole keys where those are equal.
+    std::vector<std::string> keys(static_cast<size_t>(platform::sliceCount(count, minimumSlice)));
     // Left unset here: each slice writes its own part (fresh memory is slow to touch from one thread).
-    const std::unique_ptr<const QCollatorSortKey*[]> keyOf(new const QCollatorSortKey*[static_cast<size_t>(count)]);
+    const std::unique_ptr<std::string_view[]> keyOf(new std::string_view[static_cast<size_t>(count)]);
+    std::vector<KeyedPosition> order(static_cast<size_t>(count));
     platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
-        QCollator collator(locale);
-        collator.setCaseSensitivity(Qt::CaseSensitive);
-        collator.setNumericMode(false);
-        collator.setIgnorePunctuation(false);
-        std::vector<QCollatorSortKey>& sliceKeys = keys[static_cast<size_t>(slice)];
-        sliceKeys.reserve(static_cast<size_t>(end - begin));
+        const platform::CollationKeyMaker maker(locale);
+        std::string& sliceKeys = keys[static_cast<size_t>(slice)];
+        std::vector<std::size_t> lengths(static_cast<size_t>(end - begin));
+        sliceKeys.reserve(static_cast<size_t>(end - begin) * 64);
         for (qsizetype i = begin; i < end; ++i) {
-            sliceKeys.push_back(collator.sortKey(nameAt(i)));
+            lengths[static_cast<size_t>(i - begin)] = maker.append(nameAt(i), sliceKeys);
         }
+        // The buffer moves no more.
+        std::size_t at = 0;
         for (qsizetype i = begin; i < end; ++i) {
-            keyOf[static_cast<size_t>(i)] = &sliceKeys[static_cast<size_t>(i - begin)];
+            const std::size_t length = lengths[static_cast<size_t>(i - begin)];
+            const std::string_view key(sliceKeys.data() + at, length);
+            keyOf[static_cast<size_t>(i)] = key;
+            order[static_cast<size_t>(i)] = KeyedPosition(key, static_cast<int>(i));
+            at += length;
         }
     });
-    auto before = [keyOf = keyOf.get()](int a, int b) {
-        return keyOf[static_cast<size_t>(a)]->compare(*keyOf[static_cast<size_t>(b)]) < 0;
-    };
-    std::vector<int> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    platform::stableSortInSlices(order, minimumSlice, before);
-    QList<int> ranks(count, 0);
-    int rank = 0;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i > 0 && before(order[static_cast<size_t>(i - 1)], order[static_cast<size_t>(i)])) {
-            ++rank;
+    const std::string_view* keyAt = keyOf.get();
+    auto before = [keyAt](const KeyedPosition& a, const KeyedPosition& b) {
+        if (a.prefix != b.prefix) {
+            return a.prefix < b.prefix;
         }
-        ranks[order[static_cast<size_t>(i)]] = rank;
-    }
-    // A million keys take a while to free: in parallel too.
-    platform::forEachSlice(static_cast<qsizetype>(keys.size()), 1, [&keys](qsizetype, qsizetype begin, qsizetype end) {
-        for (qsizetype slice = begin; slice < end; ++slice) {
-            std::vector<QCollatorSortKey>().swap(keys[static_cast<size_t>(slice)]);
+        return keyAt[a.position] < keyAt[b.position];
+    };
+    platform::stableSortInSlices(order, minimumSlice, before);
+
+    // A new rank wherever a key differs from the one before it: counted in slices, then numbered
+    // from each slice's first rank.
+    QList<int> ranks(count, 0);
+    const qsizetype slices = platform::sliceCount(count, minimumSlice);
+    std::vector<int> newRanks(static_cast<size_t>(slices), 0);
+    auto startsRank = [&](qsizetype i) { return i > 0 && before(order[static_cast<size_t>(i - 1)], order[static_cast<size_t>(i)]); };
+    platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        int found = 0;
+        for (qsizetype i = begin; i < end; ++i) {
+            found += startsRank(i) ? 1 : 0;
+        }
+        newRanks[static_cast<size_t>(slice)] = found;
+    });
+    std::exclusive_scan(newRanks.begin(), newRanks.end(), newRanks.begin(), 0);
+    int* rankOf = ranks.data();
+    platform::forEachSlice(count, minimumSlice, [&](qsizetype slice, qsizetype begin, qsizetype end) {
+        int rank = newRanks[static_cast<size_t>(slice)];
+        for (qsizetype i = begin; i < end; ++i) {
+            rank += startsRank(i) ? 1 : 0;
+            rankOf[order[static_cast<size_t>(i)].position] = rank;
         }
     });
     return ranks;
