@@ -5,7 +5,6 @@
 #include <QStringMatcher>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace {
