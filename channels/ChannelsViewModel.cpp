@@ -44,6 +44,7 @@ std::shared_ptr<ChannelListIndex> sharedIndex(ChannelListIndex index)
                     return ChannelListIndex::makeSearch(*index, platform::SliceWidth::besideMainThread);
                 });
         } else {
+            // The empty list a view model starts with.
             shared->search = platform::PoolValue<ChannelListIndex::Search>::ready(
                 ChannelListIndex::makeSearch(*shared, platform::SliceWidth::allProcessors));
         }
@@ -222,7 +223,12 @@ QCoro::Task<void> ChannelsViewModel::applyIndexed(QList<Channel> channels, quint
     QPointer<ChannelsViewModel> self(this);
     const QLocale locale = locale_;
     auto work = [channels = std::move(channels), locale]() mutable {
-        return ChannelListIndex::buildOrders(std::move(channels), locale);
+        // A long list shows its rows before its search part is made (sharedIndex()); a short one is
+        // indexed whole here, off the main thread.
+        if (channels.size() > longList) {
+            return ChannelListIndex::buildOrders(std::move(channels), locale);
+        }
+        return ChannelListIndex::build(std::move(channels), locale);
     };
     ChannelListIndex built = co_await platform::runInBackground(std::move(work));
     if (!self || request != lastRequest_) {
